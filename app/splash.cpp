@@ -1,0 +1,59 @@
+#include "app/splash.h"
+
+#include <array>
+#include <string_view>
+
+#include "console/console.h"
+#include "ui/window.h"
+
+namespace {
+
+constexpr std::string_view caption = "Varnoset 1.01 ";
+constexpr int captionLength = 13;
+
+// The name in letters four rows high (42 columns), then the version read
+// downwards between two bars, then two blanks: 49 characters a line.
+constexpr std::array<std::string_view, 4> nameBlock = {
+    "  |   |                               |   | 1 |  ",
+    "  |   |  __   __  __   __   __   __  -|-  | . |  ",
+    "   | |   __| |   |  | |  | |__  |__|  |   | 0 |  ",
+    "    v   |__| |   |  | |__|  __| |__   |_  | 1 |  ",
+};
+constexpr std::string_view description = " Simple way to set up Corvane, press any key to start.";
+constexpr std::string_view credit = " Written by the Varnoset team for every Corvane point.";
+
+}  // namespace
+
+void showSplash() {
+    WindowPtr window = openWindow(5, 6, 75, 18, 15, 1, 9, caption, captionLength);
+    // Without a window there is nothing to show: the run goes straight on to
+    // the start choice.
+    if (!window) return;
+    drawFrame(*window);
+    // The window stands empty while the sweep sounds.
+    for (int hertz = 3000; hertz != 0; hertz -= 100) {
+        speakerOn(hertz);
+        pauseMs(10);
+        speakerOff();
+    }
+    for (std::size_t i = 0; i < nameBlock.size(); ++i)
+        printAt(*window, nameBlock[i], 3, 4 + static_cast<int>(i));
+    printAt(*window, description, 3, 9);
+    printAt(*window, credit, 3, 10);
+    readKey();
+    closeWindow(std::move(window));
+}
+
+void showFarewell() {
+    WindowPtr window = openWindow(15, 6, 60, 11, 0, 3, 4, caption, captionLength);
+    // The configuration is already saved; without a window only the goodbye
+    // is left out.
+    if (!window) return;
+    drawFrame(*window);
+    speakerOn(5000);
+    pauseMs(500);
+    speakerOff();
+    printAt(*window, " Thank you for using Varnoset", 3, 3);
+    readKey();
+    closeWindow(std::move(window));
+}

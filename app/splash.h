@@ -1,0 +1,5 @@
+// The windows that open every run and close the install road.
+#pragma once
+
+void showSplash();
+void showFarewell();

@@ -1,0 +1,251 @@
+#include "config/config_lines.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include "console/console.h"
+#include "editors/user_record.h"
+#include "ui/window.h"
+
+ConfigLines configLines;
+std::int16_t newUserPending = 0;
+std::int16_t newUserIndex = 0;
+
+namespace {
+
+constexpr const char* configName = "cv.cfg";
+constexpr const char* newName = "new.cfg";
+constexpr const char* backupName = "backup.cfg";
+constexpr char endOfFile = 0x1A;  // Ctrl-Z
+
+mode_t loadedMode = 0644;
+
+// The load's messages stand on the top row, are acknowledged with a key and
+// stay there when the program ends.
+void loadMessage(const std::string& text) {
+    moveCursor(1, 1);
+    printStdout("%s\n", text.c_str());
+    readKey();
+}
+
+std::optional<std::string> readWholeFile(int fd) {
+    std::string bytes;
+    char chunk[65536];
+    while (true) {
+        const ssize_t n = read(fd, chunk, sizeof chunk);
+        if (n == 0) return bytes;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return std::nullopt;
+        }
+        bytes.append(chunk, static_cast<std::size_t>(n));
+    }
+}
+
+bool writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+std::string reason(const char* what, int error) {
+    return std::string(what) + " (" + std::strerror(error) + ")";
+}
+
+// Writes bytes to a fresh file at path and flushes it to disk. On failure
+// nothing is left at path and the reason is returned.
+std::optional<std::string> writeFreshFile(const char* path, std::string_view bytes, mode_t mode) {
+    struct stat st {};
+    if (lstat(path, &st) == 0) {
+        if (S_ISDIR(st.st_mode)) return std::string(path) + " is a directory";
+        if (unlink(path) != 0) return reason(path, errno);
+    }
+    const int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return reason(path, errno);
+    bool ok = writeAll(fd, bytes);
+    int error = errno;
+    if (ok && fchmod(fd, mode) != 0) ok = false, error = errno;
+    if (ok && fsync(fd) != 0) ok = false, error = errno;
+    if (close(fd) != 0 && ok) ok = false, error = errno;
+    if (!ok) {
+        unlink(path);
+        return reason(path, error);
+    }
+    return std::nullopt;
+}
+
+// Keeps the current cv.cfg as backup.cfg without ever moving cv.cfg away: a
+// hard link where the file system has them, a copy elsewhere.
+std::optional<std::string> keepBackup() {
+    struct stat st {};
+    if (stat(configName, &st) != 0) return std::nullopt;  // nothing left to keep
+    if (unlink(backupName) != 0 && errno != ENOENT) return reason(backupName, errno);
+    if (linkat(AT_FDCWD, configName, AT_FDCWD, backupName, AT_SYMLINK_FOLLOW) == 0)
+        return std::nullopt;
+    const int fd = open(configName, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return reason(configName, errno);
+    const auto bytes = readWholeFile(fd);
+    close(fd);
+    if (!bytes) return reason(configName, errno);
+    return writeFreshFile(backupName, *bytes, st.st_mode & 07777);
+}
+
+void syncDirectory() {
+    const int fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    fsync(fd);
+    close(fd);
+}
+
+std::optional<std::string> replaceConfig(std::string_view bytes) {
+    struct stat st {};
+    const mode_t mode = stat(configName, &st) == 0 ? (st.st_mode & 07777) : loadedMode;
+    if (auto error = writeFreshFile(newName, bytes, mode)) return error;
+    if (auto error = keepBackup()) {
+        unlink(newName);
+        return error;
+    }
+    if (rename(newName, configName) != 0) {
+        const int error = errno;
+        unlink(newName);
+        return reason(configName, error);
+    }
+    syncDirectory();
+    return std::nullopt;
+}
+
+// The save must not be cut short by a signal: it either happens whole or the
+// old file stays.
+class SignalBlock {
+public:
+    SignalBlock() {
+        sigset_t set;
+        sigemptyset(&set);
+        for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP}) sigaddset(&set, s);
+        sigprocmask(SIG_BLOCK, &set, &saved_);
+    }
+    ~SignalBlock() { sigprocmask(SIG_SETMASK, &saved_, nullptr); }
+    SignalBlock(const SignalBlock&) = delete;
+    SignalBlock& operator=(const SignalBlock&) = delete;
+
+private:
+    sigset_t saved_{};
+};
+
+void appendWithCrLf(std::string& out, std::string_view text) {
+    for (char c : text) {
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+}
+
+}  // namespace
+
+std::vector<ConfigLine> splitIntoPieces(std::string_view bytes) {
+    std::vector<ConfigLine> pieces;
+    std::string piece;
+    for (char c : bytes) {
+        if (c == endOfFile) break;
+        if (c == '\r') continue;
+        piece += c;
+        if (c == '\n' || piece.size() == linePieceLength) {
+            pieces.emplace_back(piece);
+            piece.clear();
+        }
+    }
+    if (!piece.empty()) pieces.emplace_back(piece);
+    return pieces;
+}
+
+std::string renderConfig(const ConfigLines& table, bool userPending, int userIndex) {
+    std::string out;
+    const int written = table.lineCount - 1;
+    if (!userPending) {
+        for (int i = 0; i < written; ++i) {
+            const ConfigLine& line = table.lines[static_cast<std::size_t>(i)];
+            if (!line.contains("*DELETED")) appendWithCrLf(out, line.view());
+        }
+        return out;
+    }
+    // A block index past the table (a block cut off at the end) puts the new
+    // block last; a negative one puts it first.
+    const int at = std::clamp(userIndex, 0, std::max(written, 0));
+    for (int i = 0; i < at; ++i) appendWithCrLf(out, table.lines[static_cast<std::size_t>(i)].view());
+    appendWithCrLf(out, formatUserBlock(currentUser));
+    for (int i = at; i < written; ++i)
+        appendWithCrLf(out, table.lines[static_cast<std::size_t>(i)].view());
+    return out;
+}
+
+int loadConfig() {
+    const int fd = open(configName, O_RDONLY | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT) {
+        loadMessage("No cv.cfg found..Press a key");
+        return 0;
+    }
+    if (fd < 0) {
+        loadMessage(std::string("cv.cfg cannot be read: ") + std::strerror(errno) + "..Press a key");
+        endProgram(1, ExitView::keepTopRow);
+    }
+    struct stat st {};
+    if (fstat(fd, &st) == 0) loadedMode = st.st_mode & 07777;
+    const auto bytes = readWholeFile(fd);
+    const int readError = errno;
+    close(fd);
+    if (!bytes) {
+        loadMessage(std::string("cv.cfg cannot be read: ") + std::strerror(readError) +
+                    "..Press a key");
+        endProgram(1, ExitView::keepTopRow);
+    }
+    // A NUL byte would silently cut a line short and lose the rest of it at
+    // the save: such a file is not a configuration we can keep whole.
+    const std::string_view text(*bytes);
+    if (text.substr(0, text.find(endOfFile)).find('\0') != std::string_view::npos) {
+        loadMessage("cv.cfg is not a text file (it holds NUL bytes)..Press a key");
+        endProgram(1, ExitView::keepTopRow);
+    }
+    auto pieces = splitIntoPieces(text);
+    if (pieces.size() > static_cast<std::size_t>(maxLinePieces)) {
+        loadMessage("cv.cfg has too many lines (more than 32766)..Press a key");
+        endProgram(1, ExitView::keepTopRow);
+    }
+    pieces.emplace_back();  // the empty extra entry that is never written back
+    configLines.lines = std::move(pieces);
+    configLines.lineCount = static_cast<std::int16_t>(configLines.lines.size());
+    return 1;
+}
+
+void saveConfig() {
+    std::optional<std::string> error;
+    {
+        SignalBlock block;
+        error = replaceConfig(renderConfig(configLines, newUserPending == 1, newUserIndex));
+    }
+    currentUser = UserRecord{};
+    if (error) {
+        std::string message = "Not saved, cv.cfg kept: " + *error;
+        if (message.size() > 79) message.resize(79);
+        showAlert(message, 1);
+    }
+}
+
+void resetConfigStore() {
+    configLines = ConfigLines{};
+    newUserPending = 0;
+    newUserIndex = 0;
+    loadedMode = 0644;
+}

@@ -1,0 +1,37 @@
+// The lines of cv.cfg held in memory, the one save of a run, and the pending
+// new user block.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "config/fixed_text.h"
+
+// One piece of the file as a line reader returns it: at most 149 characters.
+using ConfigLine = FixedText<150>;
+constexpr std::size_t linePieceLength = 149;
+
+struct ConfigLines {
+    std::int16_t lineCount = 0;  // one more than the entries written back
+    std::vector<ConfigLine> lines;
+};
+
+extern ConfigLines configLines;
+extern std::int16_t newUserPending;
+extern std::int16_t newUserIndex;
+
+// The most pieces a file may have: lineCount counts them plus one in 16 bits.
+constexpr int maxLinePieces = 32766;
+
+// Splits file bytes into pieces: carriage returns dropped, a Ctrl-Z ends the
+// text, pieces end after a newline or at 149 characters.
+std::vector<ConfigLine> splitIntoPieces(std::string_view bytes);
+// The bytes the save writes for the table (CR LF on disk).
+std::string renderConfig(const ConfigLines& table, bool userPending, int userIndex);
+
+int loadConfig();
+void saveConfig();
+
+// Program-start state of the store, for a new run.
+void resetConfigStore();

@@ -1,0 +1,258 @@
+#include "console/console.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+ScreenImage screenCells{};
+
+namespace {
+
+struct ConsoleState {
+    std::uint8_t attribute = 0x07;
+    TextWindow window{1, 1, screenColumns, screenRows};
+    int cursorColumn = 1;  // absolute
+    int cursorRow = 1;
+    int shape = 2;
+    int pendingScan = -1;  // second half of an extended key
+};
+
+ConsoleState state;
+std::unique_ptr<Backend> backend;
+
+std::size_t cellOffset(int x, int y) {
+    return static_cast<std::size_t>((y - 1) * screenColumns + (x - 1)) * 2;
+}
+
+void present() {
+    if (backend) backend->present(screenCells, state.cursorColumn, state.cursorRow, state.shape);
+}
+
+void blankRow(int row, int left, int right, std::uint8_t attribute) {
+    for (int x = left; x <= right; ++x) {
+        screenCells[cellOffset(x, row)] = ' ';
+        screenCells[cellOffset(x, row) + 1] = attribute;
+    }
+}
+
+// Scrolls the rectangle up one row, blanking its bottom row.
+void scrollUp(const TextWindow& w, std::uint8_t attribute) {
+    for (int y = w.top; y < w.bottom; ++y) {
+        std::memmove(&screenCells[cellOffset(w.left, y)], &screenCells[cellOffset(w.left, y + 1)],
+                     static_cast<std::size_t>(w.right - w.left + 1) * 2);
+    }
+    blankRow(w.bottom, w.left, w.right, attribute);
+}
+
+// Writes one character the way the text console does: controls move the
+// cursor, anything else is stored and the cursor wraps at the right edge.
+// keepAttribute writes the character only, as standard output does.
+void putCharacter(std::uint8_t c, const TextWindow& w, bool keepAttribute, bool newlineReturns) {
+    switch (c) {
+        case '\a':
+            if (backend) backend->bell();
+            return;
+        case '\b':
+            if (state.cursorColumn > w.left) --state.cursorColumn;
+            return;
+        case '\r':
+            state.cursorColumn = w.left;
+            return;
+        case '\n':
+            if (newlineReturns) state.cursorColumn = w.left;
+            if (++state.cursorRow > w.bottom) {
+                state.cursorRow = w.bottom;
+                scrollUp(w, state.attribute);
+            }
+            return;
+        default:
+            break;
+    }
+    const std::size_t at = cellOffset(state.cursorColumn, state.cursorRow);
+    screenCells[at] = c;
+    if (!keepAttribute) screenCells[at + 1] = state.attribute;
+    if (++state.cursorColumn > w.right) {
+        state.cursorColumn = w.left;
+        if (++state.cursorRow > w.bottom) {
+            state.cursorRow = w.bottom;
+            scrollUp(w, state.attribute);
+        }
+    }
+}
+
+std::string formatText(const char* format, va_list args) {
+    va_list copy;
+    va_copy(copy, args);
+    const int n = std::vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    if (n <= 0) return {};
+    std::vector<char> out(static_cast<std::size_t>(n) + 1);
+    std::vsnprintf(out.data(), out.size(), format, args);
+    return std::string(out.data(), static_cast<std::size_t>(n));
+}
+
+bool validRect(int left, int top, int right, int bottom) {
+    return left >= 1 && left <= right && right <= screenColumns && top >= 1 && top <= bottom &&
+           bottom <= screenRows;
+}
+
+}  // namespace
+
+void installBackend(std::unique_ptr<Backend> newBackend) {
+    backend = std::move(newBackend);
+    state = ConsoleState{};
+    screenCells.fill(0);
+    for (std::size_t i = 0; i < screenCells.size(); i += 2) {
+        screenCells[i] = ' ';
+        screenCells[i + 1] = 0x07;
+    }
+}
+
+Backend* activeBackend() { return backend.get(); }
+
+void leaveConsole(ExitView view) {
+    if (backend) backend->leave(screenCells, view);
+}
+
+void endProgram(int status, ExitView view) { throw ProgramEnd{status, view}; }
+
+void setTextMode(int) {
+    state.window = {1, 1, screenColumns, screenRows};
+    state.cursorColumn = 1;
+    state.cursorRow = 1;
+}
+
+void setTextWindow(int left, int top, int right, int bottom) {
+    if (!validRect(left, top, right, bottom)) return;
+    state.window = {left, top, right, bottom};
+    state.cursorColumn = left;
+    state.cursorRow = top;
+}
+
+TextWindow activeTextWindow() { return state.window; }
+
+void moveCursor(int x, int y) {
+    const int column = state.window.left + x - 1;
+    const int row = state.window.top + y - 1;
+    if (x < 1 || y < 1 || column > state.window.right || row > state.window.bottom) return;
+    state.cursorColumn = column;
+    state.cursorRow = row;
+}
+
+int cursorX() { return state.cursorColumn - state.window.left + 1; }
+int cursorY() { return state.cursorRow - state.window.top + 1; }
+
+void consoleWrite(std::string_view text) {
+    for (char c : text) putCharacter(static_cast<std::uint8_t>(c), state.window, false, false);
+}
+
+void consolePrint(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    const std::string text = formatText(format, args);
+    va_end(args);
+    consoleWrite(text);
+}
+
+void setForeground(int colour) {
+    state.attribute = static_cast<std::uint8_t>((state.attribute & 0x70) | (colour & 0x8F));
+}
+
+void setBackground(int colour) {
+    state.attribute = static_cast<std::uint8_t>((state.attribute & 0x8F) | ((colour * 16) & 0x70));
+}
+
+void setTextAttribute(int attribute) { state.attribute = static_cast<std::uint8_t>(attribute); }
+int textAttribute() { return state.attribute; }
+
+void clearWindow() {
+    for (int y = state.window.top; y <= state.window.bottom; ++y)
+        blankRow(y, state.window.left, state.window.right, state.attribute);
+    state.cursorColumn = state.window.left;
+    state.cursorRow = state.window.top;
+}
+
+void saveScreenRect(int left, int top, int right, int bottom, std::span<std::uint8_t> buffer) {
+    if (!validRect(left, top, right, bottom)) return;
+    const std::size_t rowBytes = static_cast<std::size_t>(right - left + 1) * 2;
+    if (buffer.size() < rowBytes * static_cast<std::size_t>(bottom - top + 1)) return;
+    for (int y = top; y <= bottom; ++y)
+        std::memcpy(buffer.data() + rowBytes * static_cast<std::size_t>(y - top),
+                    &screenCells[cellOffset(left, y)], rowBytes);
+}
+
+void restoreScreenRect(int left, int top, int right, int bottom,
+                       std::span<const std::uint8_t> buffer) {
+    if (!validRect(left, top, right, bottom)) return;
+    const std::size_t rowBytes = static_cast<std::size_t>(right - left + 1) * 2;
+    if (buffer.size() < rowBytes * static_cast<std::size_t>(bottom - top + 1)) return;
+    for (int y = top; y <= bottom; ++y)
+        std::memcpy(&screenCells[cellOffset(left, y)],
+                    buffer.data() + rowBytes * static_cast<std::size_t>(y - top), rowBytes);
+}
+
+int readKey() {
+    if (state.pendingScan >= 0) {
+        const int scanCode = state.pendingScan;
+        state.pendingScan = -1;
+        return scanCode;
+    }
+    if (!backend) endProgram(1, ExitView::keepTopRow);
+    present();
+    int key = backend->nextKey();
+    // A plain NUL would read as the start of an extended key: drop it.
+    while (key == 0) key = backend->nextKey();
+    if (key & extendedKey) {
+        state.pendingScan = key & 0xFF;
+        return 0;
+    }
+    return key & 0xFF;
+}
+
+void setCursorShape(int shape) { state.shape = shape; }
+int cursorShape() { return state.shape; }
+
+void speakerOn(int hertz) {
+    if (backend) backend->tone(hertz);
+}
+
+void speakerOff() {
+    if (backend) backend->silence();
+}
+
+void pauseMs(int milliseconds) {
+    present();
+    if (backend) backend->pause(milliseconds);
+}
+
+void printStdout(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    const std::string text = formatText(format, args);
+    va_end(args);
+    // Standard output knows nothing of text windows: it runs over the whole
+    // screen, and its newline also returns to the left edge.
+    const TextWindow whole{1, 1, screenColumns, screenRows};
+    for (char c : text) putCharacter(static_cast<std::uint8_t>(c), whole, true, true);
+}
+
+// The only command the program runs is the screen clear; it is done here
+// directly rather than through a shell.
+void runCommand(const char* command) {
+    if (std::strcmp(command, "CLS") != 0) return;
+    for (int y = 1; y <= screenRows; ++y) blankRow(y, 1, screenColumns, 0x07);
+    state.cursorColumn = 1;
+    state.cursorRow = 1;
+}
+
+std::uint8_t cellChar(int x, int y) {
+    if (!validRect(x, y, x, y)) return 0;
+    return screenCells[cellOffset(x, y)];
+}
+
+std::uint8_t cellAttribute(int x, int y) {
+    if (!validRect(x, y, x, y)) return 0;
+    return screenCells[cellOffset(x, y) + 1];
+}

@@ -1,0 +1,100 @@
+// The console as the program sees it: an 80x25 text screen of code page 437
+// cells, a current attribute, an active text window and a cursor. The cell
+// buffer is the truth; a Backend presents it and delivers keys.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+constexpr int screenColumns = 80;
+constexpr int screenRows = 25;
+constexpr int screenBytes = screenColumns * screenRows * 2;
+
+using ScreenImage = std::array<std::uint8_t, screenBytes>;
+
+// Row r (1-based) starts at byte (r - 1) * 160; each cell is a character byte
+// followed by an attribute byte.
+extern ScreenImage screenCells;
+
+// Extended keys travel through the backend as one value: extendedKey | scan.
+constexpr int extendedKey = 0x100;
+
+namespace scan {
+constexpr int f1 = 59, f2 = 60, f3 = 61, f4 = 62, f5 = 63, f6 = 64, f7 = 65;
+constexpr int up = 72, pageUp = 73, left = 75, right = 77, down = 80, pageDown = 81, del = 83;
+}  // namespace scan
+
+constexpr int keyEnter = 13, keyEscape = 27, keyBackspace = 8;
+
+// How the terminal is left when the run ends.
+enum class ExitView {
+    cleared,     // blank screen, cursor top-left
+    keepTopRow,  // the top row's text stays readable (missing file, fatal alert)
+};
+
+class Backend {
+public:
+    virtual ~Backend() = default;
+    // Shows the screen; called whenever the program is about to wait.
+    virtual void present(const ScreenImage& cells, int cursorColumn, int cursorRow,
+                         int cursorShape) = 0;
+    // Blocks for one key: a code page 437 byte, or extendedKey | scan code.
+    virtual int nextKey() = 0;
+    virtual void bell() = 0;
+    virtual void tone(int hertz) = 0;
+    virtual void silence() = 0;
+    virtual void pause(int milliseconds) = 0;
+    // Called once at the end of the run with the final screen.
+    virtual void leave(const ScreenImage& cells, ExitView view) = 0;
+};
+
+// Installs the backend that presents the screen (none: output goes nowhere and
+// keys end the run). Resets the console state to that of a fresh start.
+void installBackend(std::unique_ptr<Backend> backend);
+Backend* activeBackend();
+void leaveConsole(ExitView view);
+
+// Ends the run at once with the given exit status. Unwinds to the program's
+// entry, which restores the terminal.
+struct ProgramEnd {
+    int status;
+    ExitView view;
+};
+[[noreturn]] void endProgram(int status, ExitView view);
+
+void setTextMode(int mode);
+void setTextWindow(int left, int top, int right, int bottom);
+void moveCursor(int x, int y);
+int cursorX();
+int cursorY();
+void consolePrint(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void consoleWrite(std::string_view text);
+void setForeground(int colour);
+void setBackground(int colour);
+void setTextAttribute(int attribute);
+int textAttribute();
+void clearWindow();
+void saveScreenRect(int left, int top, int right, int bottom, std::span<std::uint8_t> buffer);
+void restoreScreenRect(int left, int top, int right, int bottom,
+                       std::span<const std::uint8_t> buffer);
+int readKey();
+void setCursorShape(int shape);
+int cursorShape();
+void speakerOn(int hertz);
+void speakerOff();
+void pauseMs(int milliseconds);
+void printStdout(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void runCommand(const char* command);
+
+// Absolute corners of the active text window, for tests and the alert.
+struct TextWindow {
+    int left, top, right, bottom;
+};
+TextWindow activeTextWindow();
+
+// The cell at absolute column x, row y (1-based).
+std::uint8_t cellChar(int x, int y);
+std::uint8_t cellAttribute(int x, int y);

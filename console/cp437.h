@@ -1,0 +1,17 @@
+// Code page 437: the byte the DOS screen shows and the Unicode glyph for it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+char32_t cp437ToCodePoint(std::uint8_t byte);
+std::string cp437ToUtf8(std::uint8_t byte);
+// The code page 437 byte (128 to 255, or ASCII) for a typed character; -1 when
+// the code page has no such character.
+int codePointToCp437(char32_t codePoint);
+// Text written in UTF-8 (as in this program's sources) as code page 437 bytes;
+// characters the code page lacks become '?'.
+std::string utf8ToCp437(std::string_view text);
+// Code page 437 bytes as UTF-8 glyphs.
+std::string cp437TextToUtf8(std::string_view text);

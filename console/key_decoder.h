@@ -1,0 +1,74 @@
+// Turns the bytes a terminal sends into the program's key codes: code page 437
+// bytes, or extendedKey | scan code. It keeps no clock: the caller reports how
+// much time passed without input, so tests can drive it with synthetic time.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Scan codes of keys the program does not act on; it ignores them.
+namespace otherScan {
+constexpr int f8 = 66, f9 = 67, f10 = 68, f11 = 87, f12 = 88;
+constexpr int home = 71, end = 79, insert = 82;
+}  // namespace otherScan
+
+class KeyDecoder {
+  public:
+    // A lone Escape is delivered once this long has passed with no next byte.
+    static constexpr int escapeDelayMs = 50;
+    // An escape sequence or UTF-8 character cut short is dropped after this
+    // long, so a lost byte never leaves the decoder waiting.
+    static constexpr int partialDelayMs = 500;
+
+    // A sequence the terminal description names, e.g. from terminfo. It wins
+    // over the built-in reading of the same bytes. Ignored unless it starts
+    // with Escape and the rest is printable ASCII: a one-byte "key" such as a
+    // Left that sends ^H would take the byte from its usual meaning.
+    void addSequence(std::string_view bytes, int key);
+
+    void feed(std::uint8_t byte);
+    void feed(std::string_view bytes);
+    // Reports time passed since the last byte fed.
+    void elapse(int milliseconds);
+    // How long until elapse() would settle what is pending; -1 when nothing is.
+    int msUntilSettled() const;
+
+    bool hasKey() const { return !keys_.empty(); }
+    // The oldest decoded key; call only when hasKey().
+    int takeKey();
+
+  private:
+    enum class Mode {
+        ground,
+        escape,         // Escape alone so far
+        csi,            // Escape [
+        linuxFunction,  // Escape [ [, the Linux console's F1 to F5
+        ss3,            // Escape O
+        tableOnly,      // complete by the grammar, but a longer table entry may follow
+        utf8,
+    };
+
+    void feedGround(std::uint8_t byte);
+    void feedSequence(std::uint8_t byte);
+    void feedUtf8(std::uint8_t byte);
+    void dropPartial();
+    void finish(int key);
+
+    struct Sequence {
+        std::string bytes;
+        int key;
+    };
+    std::vector<Sequence> sequences_;
+    std::deque<int> keys_;
+    Mode mode_ = Mode::ground;
+    std::string pending_;  // the escape sequence so far, Escape included
+    bool overflowed_ = false;
+    int idleMs_ = 0;
+    char32_t utf8Value_ = 0;
+    int utf8Missing_ = 0;
+    std::uint8_t utf8Low_ = 0x80, utf8High_ = 0xBF;
+    bool utf8Discard_ = false;  // typed with Alt: swallowed like any Alt key
+};

@@ -1,0 +1,92 @@
+// Kept apart from the backend: <term.h> defines a macro for every capability
+// name (bell, lines, columns...), which would clash with ordinary code.
+// Its header, first, brings in the program's names before those macros exist.
+#include "console/terminal_info.h"
+
+#include <curses.h>
+#include <term.h>
+
+namespace {
+
+// Padding ("$<5>") is for putp; these strings are written as they are.
+std::string withoutPadding(const char* text) {
+    std::string out;
+    for (const char* p = text; *p != '\0'; ++p) {
+        if (p[0] == '$' && p[1] == '<') {
+            const char* end = p + 2;
+            while (*end != '\0' && *end != '>') ++end;
+            if (*end == '>') {
+                p = end;
+                continue;
+            }
+        }
+        out += *p;
+    }
+    return out;
+}
+
+std::string capability(const char* name) {
+    char* value = tigetstr(name);
+    if (value == nullptr || value == reinterpret_cast<char*>(-1)) return {};
+    return withoutPadding(value);
+}
+
+}  // namespace
+
+bool readTerminalInfo(const char* term, int fd, TerminalInfo& info, std::string& error) {
+    int status = 0;
+    if (setupterm(term, fd, &status) != OK) {
+        if (status == -1) {
+            error = "no terminfo database found";
+        } else {
+            error = std::string("unknown terminal type '") + term + "' (TERM)";
+        }
+        return false;
+    }
+    if (capability("cup").empty()) {
+        error = std::string("terminal type '") + term + "' cannot move the cursor";
+        del_curterm(cur_term);
+        return false;
+    }
+
+    struct Named {
+        const char* name;
+        int key;
+        bool cursorKey = false;
+    };
+    const Named keys[] = {
+        {"kf1", extendedKey | scan::f1},
+        {"kf2", extendedKey | scan::f2},
+        {"kf3", extendedKey | scan::f3},
+        {"kf4", extendedKey | scan::f4},
+        {"kf5", extendedKey | scan::f5},
+        {"kf6", extendedKey | scan::f6},
+        {"kf7", extendedKey | scan::f7},
+        {"kcuu1", extendedKey | scan::up, true},
+        {"kcud1", extendedKey | scan::down, true},
+        {"kcub1", extendedKey | scan::left, true},
+        {"kcuf1", extendedKey | scan::right, true},
+        {"kpp", extendedKey | scan::pageUp},
+        {"knp", extendedKey | scan::pageDown},
+        {"kdch1", extendedKey | scan::del},
+    };
+    info.keypadTransmit = !capability("smkx").empty();
+    for (const auto& named : keys) {
+        std::string bytes = capability(named.name);
+        if (bytes.empty()) continue;
+        // Descriptions give the keypad-transmit form; without that mode set
+        // the cursor keys come as Escape [ rather than Escape O.
+        if (info.keypadTransmit && bytes.size() == 3 && bytes[0] == '\x1b' && bytes[1] == 'O' &&
+            named.cursorKey) {
+            info.keys.push_back({std::string("\x1b[") + bytes[2], named.key});
+        }
+        info.keys.push_back({std::move(bytes), named.key});
+    }
+    info.cursorNormal = capability("cnorm");
+    info.attributesOff = capability("sgr0");
+    info.originalColours = capability("op");
+    info.leaveAlternateScreen = capability("rmcup");
+    info.clearScreen = capability("clear");
+    del_curterm(cur_term);
+    return true;
+}

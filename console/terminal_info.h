@@ -1,0 +1,27 @@
+// What the terminal description says, read before curses starts: whether the
+// terminal can be driven at all, the key sequences it sends, and the strings
+// that give the terminal back (kept so a signal handler can write them).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+
+struct TerminalInfo {
+    struct Key {
+        std::string bytes;
+        int key;
+    };
+    std::vector<Key> keys;
+    bool keypadTransmit = false;  // keys differ once the keypad mode is set
+    std::string cursorNormal;
+    std::string attributesOff;
+    std::string originalColours;
+    std::string leaveAlternateScreen;
+    std::string clearScreen;
+};
+
+// False, with a one-line reason in error, when term is unknown or cannot
+// address the cursor. Leaves no terminal set up.
+bool readTerminalInfo(const char* term, int fd, TerminalInfo& info, std::string& error);

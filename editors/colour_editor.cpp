@@ -1,0 +1,254 @@
+#include <array>
+#include <cstdint>
+#include <new>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "config/config_lines.h"
+#include "config/line_helpers.h"
+#include "console/console.h"
+#include "editors/editors.h"
+#include "ui/window.h"
+
+namespace {
+
+constexpr int colourCount = 10;
+constexpr int nameLength = 12;
+constexpr int firstRow = 4;
+// Rows 23 and 24 hold the instructions; a longer list scrolls under the bar.
+constexpr int visibleRows = 19;
+constexpr int wordColumn = 3;
+constexpr int white = 15;
+constexpr int blinkingMagenta = 133;
+constexpr int barMoves = 20;
+
+using ColourText = std::array<char, 3>;
+
+struct Schemes {
+    int count = 0;
+    std::vector<std::int16_t> lines;
+    std::vector<std::array<ColourText, colourCount>> colours;
+    std::vector<FixedText<nameLength + 1>> names;
+    int firstShown = 0;  // the scheme on the list's top row
+};
+
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+bool isLetter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+ConfigLine& lineOf(const Schemes& s, int scheme) {
+    return configLines.lines[static_cast<std::size_t>(s.lines[static_cast<std::size_t>(scheme)])];
+}
+
+// The first ten runs of digits. A run of more than three digits shows its
+// first three and stays one number; a missing number shows three blanks.
+std::array<ColourText, colourCount> readColours(std::string_view line) {
+    std::array<ColourText, colourCount> colours{};
+    std::size_t position = 0;
+    for (ColourText& text : colours) {
+        text = {' ', ' ', ' '};
+        while (position < line.size() && !isDigit(line[position])) ++position;
+        std::size_t digits = 0;
+        while (position < line.size() && isDigit(line[position])) {
+            if (digits < text.size()) text[digits++] = line[position];
+            ++position;
+        }
+    }
+    return colours;
+}
+
+FixedText<nameLength + 1> readName(const ConfigLine& line) {
+    ConfigLine copy = line;
+    replaceFirst(copy, "Colors ", "");
+    const std::string_view text = copy.view();
+    std::size_t position = 0;
+    while (position < text.size() && !isLetter(text[position])) ++position;
+    std::string name;
+    while (position < text.size() && text[position] != '\n' && name.size() < nameLength)
+        name += text[position++];
+    name.resize(nameLength, ' ');
+    return FixedText<nameLength + 1>(name);
+}
+
+int attributeOf(const ColourText& text) {
+    int value = 0;
+    for (char c : text)
+        if (isDigit(c)) value = value * 10 + (c - '0');
+    return value & 0xFF;
+}
+
+// Fills the three arrays from the lines; false when they cannot be had.
+bool readSchemes(Schemes& s) {
+    const int total =
+        std::min<int>(configLines.lineCount, static_cast<int>(configLines.lines.size()));
+    try {
+        for (int i = 0; i < total; ++i)
+            if (configLines.lines[static_cast<std::size_t>(i)].contains("Colors"))
+                s.lines.push_back(static_cast<std::int16_t>(i));
+        s.count = static_cast<int>(s.lines.size());
+        s.colours.resize(s.lines.size());
+        s.names.resize(s.lines.size());
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    for (int i = 0; i < s.count; ++i) {
+        const ConfigLine& line = lineOf(s, i);
+        if (line[0] != '%') activeScheme = static_cast<std::int16_t>(i);
+        s.names[static_cast<std::size_t>(i)] = readName(line);
+        s.colours[static_cast<std::size_t>(i)] = readColours(line.view());
+    }
+    return true;
+}
+
+// activeScheme outlives the list it was found in: it only counts while it
+// names one of these schemes.
+bool activeListed(const Schemes& s) {
+    return activeScheme >= 0 && activeScheme < s.count;
+}
+
+int shownRows(const Schemes& s) {
+    return std::min(s.count, visibleRows);
+}
+
+int schemeOnRow(const Schemes& s, int row) {
+    return s.firstShown + row - firstRow;
+}
+
+int rowOfScheme(const Schemes& s, int scheme) {
+    const int row = scheme - s.firstShown + firstRow;
+    return row >= firstRow && row < firstRow + shownRows(s) ? row : 0;
+}
+
+void printWord(int row, int foreground, int background) {
+    setForeground(foreground);
+    setBackground(background);
+    moveCursor(wordColumn, row);
+    consoleWrite("Colors");
+    setTextAttribute(white);
+}
+
+int wordColour(int scheme) {
+    return scheme == activeScheme ? blinkingMagenta : white;
+}
+
+void drawRow(const Schemes& s, int row) {
+    const int scheme = schemeOnRow(s, row);
+    printWord(row, wordColour(scheme), 0);
+    moveCursor(wordColumn + 6, row);
+    consoleWrite("   ");
+    for (const ColourText& text : s.colours[static_cast<std::size_t>(scheme)]) {
+        setTextAttribute(attributeOf(text));
+        consoleWrite(std::string_view(text.data(), text.size()));
+        setTextAttribute(white);
+        consoleWrite("  ");
+    }
+    consoleWrite(" ");
+    consoleWrite(s.names[static_cast<std::size_t>(scheme)].view());
+}
+
+void drawRows(const Schemes& s) {
+    for (int row = firstRow; row < firstRow + shownRows(s); ++row) drawRow(s, row);
+}
+
+void drawBar(const Schemes& s, int row) {
+    setTextAttribute(white);
+    setBackground(7);
+    moveCursor(wordColumn, row);
+    consoleWrite("       ");
+    printWord(row, wordColour(schemeOnRow(s, row)), 7);
+}
+
+void drawPlain(const Schemes& s, int row) {
+    moveCursor(wordColumn, row);
+    consoleWrite("       ");
+    printWord(row, wordColour(schemeOnRow(s, row)), 0);
+}
+
+void moveUp(Schemes& s) {
+    if (highlightRow > firstRow) {
+        drawPlain(s, highlightRow);
+        --highlightRow;
+    } else if (s.firstShown > 0) {
+        --s.firstShown;
+        drawRows(s);
+    } else {
+        return;
+    }
+    drawBar(s, highlightRow);
+}
+
+void moveDown(Schemes& s) {
+    if (highlightRow < firstRow - 1 + shownRows(s)) {
+        drawPlain(s, highlightRow);
+        ++highlightRow;
+    } else if (s.firstShown + visibleRows < s.count) {
+        ++s.firstShown;
+        drawRows(s);
+    } else {
+        return;
+    }
+    drawBar(s, highlightRow);
+}
+
+// The line turned into a comment: '%' and its text from the first 'C'.
+// Empty when that would not fit in its entry, so nothing of it is lost.
+std::string commentedOut(const ConfigLine& line) {
+    const std::string_view text = line.view();
+    const std::size_t c = text.find('C');
+    std::string result = "%";
+    result += text.substr(c == std::string_view::npos ? 0 : c);
+    return result.size() <= ConfigLine::capacity ? result : std::string();
+}
+
+void chooseScheme(Schemes& s) {
+    if (s.count == 0) return;  // an empty list changes no line
+    const int chosen = schemeOnRow(s, highlightRow);
+    if (activeListed(s)) {
+        const std::string old = commentedOut(lineOf(s, activeScheme));
+        if (old.empty()) return;
+        if (const int row = rowOfScheme(s, activeScheme)) printWord(row, white, 0);
+        lineOf(s, activeScheme) = old;
+    }
+    activeScheme = static_cast<std::int16_t>(chosen);
+    ConfigLine& line = lineOf(s, chosen);
+    if (line[0] == '%') line.set(0, ' ');
+    printWord(highlightRow, blinkingMagenta, 15);
+}
+
+}  // namespace
+
+void runColourEditor() {
+    Schemes schemes;
+    highlightRow = firstRow;
+    if (!readSchemes(schemes)) return;
+
+    WindowPtr window = openWindow(1, 1, 80, 25, 15, 0, 3, "VNS: Color Editor", 17);
+    if (!window) return;
+    drawFrame(*window);
+    printAt(*window, "      Blinking colour marks the active color scheme, press return  ", 3, 23);
+    printAt(*window, "              on a new scheme to select or try that one             ", 3, 24);
+    moveCursor(3, 3);
+    consoleWrite("        -1-  -2-  -3-  -4-  -5-  -6-  -7-  -8-  -9-  -10- ");
+    drawRows(schemes);
+    if (schemes.count > 0) drawBar(schemes, highlightRow);
+
+    while (true) {
+        const int key = readKey();
+        if (key == keyEscape) break;
+        if (key == keyEnter) {
+            chooseScheme(schemes);
+        } else if (key == 0) {
+            const int code = readKey();
+            const int moves = code == scan::pageUp || code == scan::pageDown ? barMoves : 1;
+            for (int i = 0; i < moves; ++i) {
+                if (code == scan::up || code == scan::pageUp) moveUp(schemes);
+                if (code == scan::down || code == scan::pageDown) moveDown(schemes);
+            }
+        }
+    }
+    closeWindow(std::move(window));
+}

@@ -1,0 +1,310 @@
+#include <cstdint>
+#include <cstdio>
+#include <new>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "config/config_lines.h"
+#include "config/line_helpers.h"
+#include "console/console.h"
+#include "editors/editors.h"
+#include "ui/chooser.h"
+#include "ui/field_editor.h"
+#include "ui/window.h"
+
+// Moves the highlight one entry up (1) or down (2) in the open editor.
+void moveDescHighlight(int direction);
+
+namespace {
+
+constexpr int topRow = 3;
+constexpr int bottomRow = 24;
+constexpr int listRows = bottomRow - topRow + 1;
+constexpr int idColumn = 7;
+constexpr int cyan = 3;
+constexpr std::size_t idLength = 20, descriptionLength = 30, groupLength = 20;
+// Past this position a letter is the group of a line written with an empty
+// description.
+constexpr std::size_t descriptionLimit = 60;
+
+struct EchoEditor {
+    Window* window = nullptr;
+    std::vector<FixedText<idLength + 2>> echoIds;
+    std::vector<FixedText<descriptionLength + 2>> descriptions;
+    std::vector<FixedText<groupLength + 2>> groups;
+    std::vector<std::int16_t> lineIndexes;
+    int entryCount = 0;
+    int currentEntry = 0;
+};
+
+// The editor that is open, for moveDescHighlight; null at all other times.
+EchoEditor* openEditor = nullptr;
+
+class OpenEditorScope {
+  public:
+    explicit OpenEditorScope(EchoEditor& editor) { openEditor = &editor; }
+    ~OpenEditorScope() { openEditor = nullptr; }
+    OpenEditorScope(const OpenEditorScope&) = delete;
+    OpenEditorScope& operator=(const OpenEditorScope&) = delete;
+};
+
+bool isLetter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+bool endsLine(std::string_view text, std::size_t position) {
+    return position >= text.size() || text[position] == '\n';
+}
+
+// An empty list needs no storage, so a null answer to a zero-size request
+// can never stop it.
+template <typename T>
+bool allocateArray(std::vector<T>& array, int count) {
+    if (allocationFails()) return false;
+    try {
+        array.assign(static_cast<std::size_t>(count), T{});
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+ConfigLine* entryLine(const EchoEditor& e, int entry) {
+    const int index = e.lineIndexes[static_cast<std::size_t>(entry)];
+    if (index < 0 || index >= static_cast<int>(configLines.lines.size())) return nullptr;
+    return &configLines.lines[static_cast<std::size_t>(index)];
+}
+
+void splitEntry(EchoEditor& e, int entry, const ConfigLine& line) {
+    const auto at = static_cast<std::size_t>(entry);
+    ConfigLine copy = line;
+    replaceFirst(copy, "Desc ", "");
+    const std::string_view text = copy.view();
+    std::size_t position = 0;
+    std::string id;
+    while (!endsLine(text, position) && text[position] != ' ' && id.size() < idLength)
+        id += text[position++];
+    while (!endsLine(text, position) && !isLetter(text[position])) ++position;
+    std::string description;
+    if (position < descriptionLimit) {
+        while (!endsLine(text, position) && text[position] != ' ' &&
+               description.size() < descriptionLength)
+            description += text[position++];
+    }
+    while (!endsLine(text, position) && !isLetter(text[position])) ++position;
+    std::string group;
+    while (!endsLine(text, position) && isLetter(text[position]) && group.size() < groupLength)
+        group += text[position++];
+    e.echoIds[at] = id;
+    e.descriptions[at] = description;
+    e.groups[at] = group;
+}
+
+bool listed(const ConfigLine& line) {
+    return line[0] != '%' && line.contains("Desc");
+}
+
+// False when the arrays could not be had; the descriptions array failing
+// ends the program, as it always has.
+bool collectEntries(EchoEditor& e) {
+    const int total =
+        std::min<int>(configLines.lineCount, static_cast<int>(configLines.lines.size()));
+    e.entryCount = 0;
+    for (int i = 0; i < total; ++i)
+        if (listed(configLines.lines[static_cast<std::size_t>(i)])) ++e.entryCount;
+    if (e.entryCount == 0) return true;
+    if (!allocateArray(e.descriptions, e.entryCount)) showAlert("MEMORY ERROR", 1);
+    if (!allocateArray(e.echoIds, e.entryCount) || !allocateArray(e.groups, e.entryCount) ||
+        !allocateArray(e.lineIndexes, e.entryCount)) {
+        showAlert("MEMORY ERROR", 0);
+        return false;
+    }
+    for (int i = 0, entry = 0; i < total && entry < e.entryCount; ++i) {
+        const ConfigLine& line = configLines.lines[static_cast<std::size_t>(i)];
+        if (!listed(line)) continue;
+        e.lineIndexes[static_cast<std::size_t>(entry)] = static_cast<std::int16_t>(i);
+        splitEntry(e, entry++, line);
+    }
+    return true;
+}
+
+void printEntry(const EchoEditor& e, int entry) {
+    const auto at = static_cast<std::size_t>(entry);
+    consolePrint("Desc %-20s %-30s %-20s", e.echoIds[at].c_str(), e.descriptions[at].c_str(),
+                 e.groups[at].c_str());
+}
+
+void printRow(const EchoEditor& e, int row) {
+    const int entry = e.currentEntry - (highlightRow - row);
+    moveCursor(2, row);
+    if (entry >= 0 && entry < e.entryCount) printEntry(e, entry);
+}
+
+void highlight(EchoEditor& e, int row, int entry) {
+    setBackground(7);
+    printAt(*e.window, std::string(idLength, ' '), idColumn, row);
+    printAt(*e.window, e.echoIds[static_cast<std::size_t>(entry)].view(), idColumn, row);
+    setBackground(0);
+}
+
+void unhighlight(EchoEditor& e, int row, int entry) {
+    setBackground(0);
+    printAt(*e.window, std::string(idLength + 1, ' '), idColumn, row);
+    printAt(*e.window, e.echoIds[static_cast<std::size_t>(entry)].view(), idColumn, row);
+}
+
+void redrawFrom(const EchoEditor& e, int first) {
+    setBackground(0);
+    for (int k = 0; k < listRows; ++k) {
+        moveCursor(2, topRow + k);
+        if (first + k < e.entryCount) printEntry(e, first + k);
+    }
+}
+
+// A value holds no line break: one typed as Ctrl-J would split the line.
+template <std::size_t N>
+void removeNewlines(FixedText<N>& text) {
+    while (text.contains("\n")) replaceFirst(text, "\n", "");
+}
+
+void rewriteLine(const EchoEditor& e, int entry) {
+    ConfigLine* line = entryLine(e, entry);
+    if (!line) return;
+    const auto at = static_cast<std::size_t>(entry);
+    // The precisions only restate the field limits: the line stays at 88
+    // characters, well inside its entry.
+    char text[ConfigLine::capacity + 1];
+    std::snprintf(text, sizeof text, "Desc %-20.20s           %-30.30s %-20.20s\n",
+                  e.echoIds[at].c_str(), e.descriptions[at].c_str(), e.groups[at].c_str());
+    *line = text;
+}
+
+template <std::size_t N>
+void editValue(EchoEditor& e, FixedText<N>& value, int x, int width) {
+    const int row = highlightRow;
+    editField(*e.window, x, row, width, value.buffer(), value.c_str());
+    removeNewlines(value);
+    moveCursor(2, row);
+    printEntry(e, e.currentEntry);
+}
+
+void editEntry(EchoEditor& e) {
+    if (e.entryCount == 0) return;
+    const auto at = static_cast<std::size_t>(e.currentEntry);
+    if (e.echoIds[at].contains("*DELETED*")) return;
+    editValue(e, e.echoIds[at], idColumn, 18);
+    editValue(e, e.descriptions[at], 28, 28);
+    editValue(e, e.groups[at], 59, 18);
+    moveCursor(idColumn, highlightRow);
+    setBackground(7);
+    consolePrint("%-20s", e.echoIds[at].c_str());
+    setBackground(0);
+    rewriteLine(e, e.currentEntry);
+}
+
+void deleteEntry(EchoEditor& e) {
+    if (e.entryCount == 0) return;
+    ConfigLine* line = entryLine(e, e.currentEntry);
+    if (!line || line->contains("*DELETED*")) return;
+    WindowPtr question = openWindow(14, 8, 66, 13, 15, 7, 1, "", 0);
+    if (!question) return;  // nothing is deleted without the question
+    drawFrame(*question);
+    printAt(*question, "Are you sure you want to delete this?", 2, 2);
+    const int answer = chooseButton(*question, "   Yes   ", "   No   ", 1);
+    closeWindow(std::move(question));
+    setForeground(cyan);
+    if (answer == 1) {
+        const auto at = static_cast<std::size_t>(e.currentEntry);
+        e.echoIds[at] = "*DELETED* ";
+        e.descriptions[at] = "       ";
+        e.groups[at] = "      ";
+        *line = "*DELETED*\n";
+        for (int row = topRow; row <= std::min(highlightRow + 1, bottomRow); ++row)
+            printRow(e, row);
+    }
+    printRow(e, highlightRow);
+    highlight(e, highlightRow, e.currentEntry);
+}
+
+}  // namespace
+
+void moveDescHighlight(int direction) {
+    if (!openEditor || openEditor->entryCount == 0) return;
+    EchoEditor& e = *openEditor;
+    if (direction == 1) {
+        if (highlightRow > topRow) {
+            unhighlight(e, highlightRow, e.currentEntry);
+            highlight(e, highlightRow - 1, e.currentEntry - 1);
+            --highlightRow;
+            --e.currentEntry;
+        } else if (e.currentEntry > 0) {
+            redrawFrom(e, e.currentEntry - 1);
+            highlight(e, topRow, e.currentEntry - 1);
+            --e.currentEntry;
+        }
+    } else if (direction == 2) {
+        if (highlightRow < bottomRow && highlightRow < e.entryCount + 2) {
+            unhighlight(e, highlightRow, e.currentEntry);
+            highlight(e, highlightRow + 1, e.currentEntry + 1);
+            ++highlightRow;
+            ++e.currentEntry;
+        } else if (e.currentEntry < e.entryCount - 1) {
+            redrawFrom(e, e.currentEntry - (listRows - 2));
+            highlight(e, bottomRow, e.currentEntry + 1);
+            ++e.currentEntry;
+        }
+    }
+}
+
+void runEchoDescriptionEditor() {
+    EchoEditor editor;
+    highlightRow = topRow;
+    if (!collectEntries(editor)) return;
+    WindowPtr window = openWindow(1, 1, 80, 25, cyan, 0, 15, "Echo Description editor -- VNS", 29);
+    if (!window) return;
+    editor.window = window.get();
+    const OpenEditorScope scope(editor);
+    drawFrame(*window);
+    moveCursor(2, 2);
+    setForeground(14);
+    consoleWrite("    Echo-Id                   Echo Description           Group   ");
+    setForeground(cyan);
+    for (int j = 0; j < listRows && j < editor.entryCount; ++j) {
+        moveCursor(2, j + topRow);
+        printEntry(editor, j);
+    }
+    highlightRow = topRow;
+    editor.currentEntry = 0;
+    if (editor.entryCount > 0) highlight(editor, topRow, 0);
+
+    while (true) {
+        const int key = readKey();
+        if (key == keyEscape) break;
+        if (key == keyEnter) {
+            editEntry(editor);
+            continue;
+        }
+        if (key != 0) continue;
+        switch (readKey()) {
+            case scan::up:
+                moveDescHighlight(1);
+                break;
+            case scan::down:
+                moveDescHighlight(2);
+                break;
+            case scan::pageUp:
+                for (int i = 0; i < 21; ++i) moveDescHighlight(1);
+                break;
+            case scan::pageDown:
+                for (int i = 0; i < 21; ++i) moveDescHighlight(2);
+                break;
+            case scan::del:
+                deleteEntry(editor);
+                break;
+            default:
+                break;
+        }
+    }
+    editor.window = nullptr;
+    closeWindow(std::move(window));
+}

@@ -1,0 +1,182 @@
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "app/splash.h"
+#include "config/config_lines.h"
+#include "console/console.h"
+#include "editors/editors.h"
+#include "editors/user_record.h"
+#include "ui/field_editor.h"
+#include "ui/window.h"
+
+namespace {
+
+using StoredRow = std::array<std::uint8_t, screenColumns * 2>;
+
+StoredRow filledRow(std::string_view text, char fill, std::uint8_t attribute) {
+    StoredRow row{};
+    for (std::size_t x = 0; x < screenColumns; ++x) {
+        row[x * 2] = static_cast<std::uint8_t>(x < text.size() ? text[x] : fill);
+        row[x * 2 + 1] = attribute;
+    }
+    return row;
+}
+
+const StoredRow separatorRow = filledRow("", '_', 3);
+const StoredRow blankRow = filledRow("", ' ', 15);
+
+constexpr std::array<std::string_view, 6> helpTexts = {
+    "Please type in your name here and press Enter..",
+    "Your boss (sysop) will tell you your fidonet address, e.g 2:280/1208.99",
+    "Your Areafix Password will also be supplied by your boss",
+    "You may or may not have a Packet password, if you have, type it here",
+    "Leave blank if you have none",
+    "Packtype, your compression program, ZIP, RAR etc.",
+};
+
+void copyToScreenRow(const StoredRow& row, int y) {
+    std::memcpy(&screenCells[static_cast<std::size_t>(y - 1) * row.size()], row.data(), row.size());
+}
+
+struct Prompt {
+    int row;
+    const char* text;
+    int column;
+    int width;
+    bool secret;
+};
+
+constexpr std::array<Prompt, 6> prompts = {{
+    {3, "Please Enter Your Name: ", 33, 30, false},
+    {4, "Enter your Fidonet address: ", 33, 16, false},
+    {5, "Enter Your Areafix Password:", 33, 12, true},
+    {6, "Enter Your Packet Password:", 33, 12, true},
+    {7, "Internet address:", 25, 40, false},
+    {8, "Enter your packer type", 33, 3, false},
+}};
+
+void ask(Window& window, const Prompt& prompt, int help, std::span<char> buffer) {
+    printAt(window, prompt.text, 3, prompt.row);
+    copyToScreenRow(filledRow(helpTexts[static_cast<std::size_t>(help)], ' ', 15), 25);
+    if (prompt.secret) {
+        MaskedInput mask;
+        editField(window, prompt.column, prompt.row, prompt.width, buffer, nullptr);
+    } else {
+        editField(window, prompt.column, prompt.row, prompt.width, buffer, nullptr);
+    }
+    clearHelpRow();
+}
+
+// The characters of an input before its newline, and exactly one newline:
+// a prompt left with Escape becomes an empty value.
+std::string valueLine(std::string_view input, std::size_t limit = std::string_view::npos) {
+    return std::string(input.substr(0, std::min(input.find('\n'), limit))) + "\n";
+}
+
+ConfigLine& entry(int index) { return configLines.lines[static_cast<std::size_t>(index)]; }
+
+bool endsLine(int index) { return entry(index).view().ends_with('\n'); }
+
+// The entry where the line that entry index belongs to begins.
+int lineStart(int index) {
+    while (index > 0 && !endsLine(index - 1)) --index;
+    return index;
+}
+
+// Comments out the line that starts at entry first with "% " in front. A line
+// longer than one entry goes on in the next ones, so the text the mark pushes
+// out of a full entry moves on into them and nothing of the line is lost.
+// Only when the line's last entry is full too does a bare "%" do; a line that
+// is already a comment is then left alone, and any other loses the one
+// character before its newline that the mark needs.
+void commentOut(int first, int textLines) {
+    int last = first;
+    while (!endsLine(last) && last + 1 < textLines) ++last;
+    const std::size_t room = ConfigLine::capacity - entry(last).size();
+    if (room < 2 && entry(first).view().starts_with('%')) return;
+    std::string carry = room >= 2 ? "% " : "%";
+    for (int i = first; i <= last && !carry.empty(); ++i) {
+        std::string text = carry + std::string(entry(i).view());
+        carry.clear();
+        if (text.size() > ConfigLine::capacity && i < last) {
+            carry = text.substr(ConfigLine::capacity);
+            text.resize(ConfigLine::capacity);
+        } else if (text.size() > ConfigLine::capacity) {
+            const bool newline = text.ends_with('\n');
+            text.erase(ConfigLine::capacity - (newline ? 1 : 0), text.size() - ConfigLine::capacity);
+        }
+        entry(i) = text;
+    }
+}
+
+}  // namespace
+
+void clearHelpRow() { copyToScreenRow(blankRow, 25); }
+void clearSeparatorRow() { copyToScreenRow(blankRow, 24); }
+
+void runInstallWizard() {
+    WindowPtr window = openWindow(2, 2, 78, 21, 15, 0, 3, "Varnoset 1.01 ", 13);
+    // Nothing has changed yet: end without touching the file.
+    if (!window) return showAlert("Memory allocation error", 1);
+    drawFrame(*window);
+    copyToScreenRow(separatorRow, 24);
+
+    FixedText<32> name;
+    FixedText<18> address;
+    FixedText<14> areaFixPwd;
+    FixedText<14> pktPwd;
+    FixedText<42> internetAddress;
+    FixedText<5> packType;
+    ask(*window, prompts[0], 0, name.buffer());
+    ask(*window, prompts[1], 1, address.buffer());
+    ask(*window, prompts[2], 2, areaFixPwd.buffer());
+    ask(*window, prompts[3], 3, pktPwd.buffer());
+    ask(*window, prompts[4], 4, internetAddress.buffer());
+    ask(*window, prompts[5], 5, packType.buffer());
+    clearSeparatorRow();
+
+    // The node a point belongs to: its address up to the point number.
+    const std::string_view point = address.view();
+    const std::string routeTo = std::string(point.substr(0, point.find_first_of(".\n"))) + "\n";
+
+    const int textLines = std::max(configLines.lineCount - 1, 0);
+    int firstBlock = -1;
+    for (int i = 0; i < textLines && firstBlock < 0; ++i)
+        if (isUserBlockLine(configLines.lines[static_cast<std::size_t>(i)].view())) firstBlock = i;
+
+    currentUser.userNumber = 1;
+    currentUser.name = valueLine(name.view());
+    currentUser.address = valueLine(address.view());
+    currentUser.routeTo = routeTo;
+    currentUser.areaFixPwd = valueLine(areaFixPwd.view());
+    currentUser.pktPwd = valueLine(pktPwd.view());
+    currentUser.highbit = " \n";
+    currentUser.comment = "Default\n";
+    currentUser.arealist = "cv.lst\n";
+    currentUser.packType = valueLine(packType.view(), 3);
+    currentUser.replyAddr = valueLine(internetAddress.view());
+
+    if (firstBlock >= 0) {
+        // The sample block and the two lines before it become comments (a line
+        // longer than one entry counts once); near the top of the file only the
+        // lines that exist.
+        int first = firstBlock;
+        for (int back = 0; back < 2 && first > 0; ++back) first = lineStart(first - 1);
+        const int last = std::min(firstBlock + 10, textLines - 1);
+        for (int i = first; i <= last; ++i) {
+            // The rest of a long line goes with the entry that starts it.
+            if (i > 0 && !endsLine(i - 1)) continue;
+            commentOut(i, textLines);
+        }
+        newUserIndex = static_cast<std::int16_t>(newBlockPosition(first));
+    } else {
+        // No block to replace: nothing is commented out, the new one goes last.
+        newUserIndex = static_cast<std::int16_t>(newBlockPosition(textLines));
+    }
+    newUserPending = 1;
+    saveConfig();
+    showFarewell();
+}

@@ -1,0 +1,263 @@
+// The mood, origin and shift-key editors: one design, driven by the table of
+// constants in which the three differ.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "config/config_lines.h"
+#include "config/fixed_text.h"
+#include "config/line_helpers.h"
+#include "console/console.h"
+#include "editors/editors.h"
+#include "ui/field_editor.h"
+#include "ui/window.h"
+
+namespace {
+
+struct SlotListKind {
+    std::string_view blockKeyword;  // what the block's first line contains
+    bool startNeedsPair;            // the next line must contain it too
+    // Taken off a line to fill its slot and put back in front on writing;
+    // empty when the slot is the whole line.
+    std::string_view prefix;
+    // What a line inside the block must contain to be listed and written.
+    std::string_view lineMark;
+    std::string_view forcedFirst;  // the first slot's text on opening, if any
+    int left, top, right, bottom;
+    std::string_view caption;
+    int captionLength;
+    int listColumn;
+    int openingBar;  // blanks under the bar drawn on opening
+    int movedBar;    // blanks under the bar drawn by a move
+    int leftBehind;  // blanks over the row the bar leaves
+    int pageMoves;   // single moves per PgUp or PgDn
+    int fieldWidth;
+    std::string_view missingBlock;  // the alert when there is nothing to list
+};
+
+constexpr SlotListKind moodKind{
+    .blockKeyword = "Mood",
+    .startNeedsPair = true,
+    .prefix = "Mood ",
+    .lineMark = "Mood ",
+    .forcedFirst = "I Love VNS 1.01\n",
+    .left = 21,
+    .top = 1,
+    .right = 55,
+    .bottom = 23,
+    .caption = "Moods -- Varnoset ",
+    .captionLength = 24,
+    .listColumn = 4,
+    .openingBar = 24,
+    .movedBar = 25,
+    .leftBehind = 30,
+    .pageMoves = 20,
+    .fieldWidth = 26,
+    .missingBlock = "No block of Mood lines in cv.cfg",
+};
+constexpr SlotListKind originKind{
+    .blockKeyword = "Origin",
+    .startNeedsPair = true,
+    .prefix = "Origin ",
+    .lineMark = "Origin ",
+    .forcedFirst = "",
+    .left = 3,
+    .top = 1,
+    .right = 77,
+    .bottom = 23,
+    .caption = "Origins -- Varnoset ",
+    .captionLength = 24,
+    .listColumn = 4,
+    .openingBar = 62,
+    .movedBar = 62,
+    .leftBehind = 67,
+    .pageMoves = 20,
+    .fieldWidth = 63,
+    .missingBlock = "No block of Origin lines in cv.cfg",
+};
+// The shift-key lines are taken whole, keyword and all.
+constexpr SlotListKind shiftKeyKind{
+    .blockKeyword = "ShiftF1",
+    .startNeedsPair = false,
+    .prefix = "",
+    .lineMark = "ShiftF",
+    .forcedFirst = "",
+    .left = 1,
+    .top = 6,
+    .right = 80,
+    .bottom = 18,
+    .caption = "Shift Keys -- Varnoset ",
+    .captionLength = 24,
+    .listColumn = 3,
+    .openingBar = 76,
+    .movedBar = 76,
+    .leftBehind = 76,
+    .pageMoves = 12,
+    .fieldWidth = 74,
+    .missingBlock = "No ShiftF1 line in cv.cfg",
+};
+
+constexpr int firstListRow = 3;
+
+// Program-wide slot tables, filled anew at every opening.
+std::array<FixedText<28>, 20> moodSlots;
+std::array<FixedText<65>, 20> originSlots;
+std::array<FixedText<77>, 10> shiftKeySlots;
+
+// Where a listed slot's line is, and whether it goes back on leaving. A line
+// too long for its slot is shown cut but written back only once retyped, so
+// the part that did not fit is never lost unseen.
+struct SlotLine {
+    int index = 0;
+    bool writeBack = true;
+};
+
+// The entries that hold file text: the table's last entry is never saved.
+int writtenEntries() {
+    return configLines.lineCount - 1;
+}
+
+int findBlockStart(const SlotListKind& kind) {
+    const auto& lines = configLines.lines;
+    for (int i = 0; i < writtenEntries(); ++i) {
+        if (!lines[static_cast<std::size_t>(i)].contains(kind.blockKeyword)) continue;
+        if (!kind.startNeedsPair) return i;
+        if (i + 1 < writtenEntries() &&
+            lines[static_cast<std::size_t>(i) + 1].contains(kind.blockKeyword))
+            return i;
+    }
+    return -1;
+}
+
+template <std::size_t Width, std::size_t Count>
+class SlotList {
+  public:
+    SlotList(const SlotListKind& kind, std::array<FixedText<Width>, Count>& slots)
+        : kind_(kind), slots_(slots) {}
+
+    void run() {
+        if (!collect()) {
+            showAlert(kind_.missingBlock, 0);
+            return;
+        }
+        WindowPtr window = openWindow(kind_.left, kind_.top, kind_.right, kind_.bottom, 15, 1, 15,
+                                      kind_.caption, kind_.captionLength);
+        if (!window) {
+            // Nothing was shown, so nothing is written back either.
+            showAlert("Memory allocation error", 0);
+            return;
+        }
+        drawFrame(*window);
+        for (int k = 0; k < listed_; ++k)
+            printAt(*window, slot(k).view(), kind_.listColumn, rowOf(k));
+        setBackground(7);
+        printAt(*window, blanks(kind_.openingBar), kind_.listColumn, firstListRow);
+        printAt(*window, slot(0).view(), kind_.listColumn, firstListRow);
+        setBackground(1);
+        highlightRow = firstListRow;
+
+        for (int key = readKey(); key != keyEscape; key = readKey()) {
+            if (key == keyEnter) {
+                const int k = highlightRow - firstListRow;
+                if (editField(*window, kind_.listColumn, highlightRow, kind_.fieldWidth,
+                              slot(k).buffer(), slot(k).c_str()) == 1)
+                    lines_[static_cast<std::size_t>(k)].writeBack = true;
+            } else if (key == 0) {
+                const int scanCode = readKey();
+                if (scanCode == scan::up) moveUp(*window);
+                if (scanCode == scan::down) moveDown(*window);
+                for (int i = 0; scanCode == scan::pageUp && i < kind_.pageMoves; ++i)
+                    moveUp(*window);
+                for (int i = 0; scanCode == scan::pageDown && i < kind_.pageMoves; ++i)
+                    moveDown(*window);
+            }
+        }
+        closeWindow(std::move(window));
+        writeBack();
+    }
+
+  private:
+    // Lists the block's lines of this editor's kind; a block cut short by the
+    // end of the table, or with foreign lines in it, lists fewer slots, and
+    // the lines left out are never touched.
+    bool collect() {
+        const int start = findBlockStart(kind_);
+        if (start < 0) return false;
+        listed_ = 0;
+        for (int k = 0; k < static_cast<int>(Count) && start + k < writtenEntries(); ++k) {
+            const ConfigLine& line = configLines.lines[static_cast<std::size_t>(start + k)];
+            if (!line.contains(kind_.lineMark)) continue;
+            ConfigLine copy = line;
+            replaceFirst(copy, kind_.prefix, "");
+            SlotLine& where = lines_[static_cast<std::size_t>(listed_)];
+            where.index = start + k;
+            where.writeBack = copy.size() <= FixedText<Width>::capacity;
+            if (where.writeBack) {
+                slot(listed_) = copy.view();
+            } else {
+                // Cut to the longest text a slot holds, with its newline.
+                slot(listed_) = copy.view().substr(0, FixedText<Width>::capacity - 1);
+                slot(listed_).append("\n");
+            }
+            ++listed_;
+        }
+        if (listed_ == 0) return false;
+        if (!kind_.forcedFirst.empty()) {
+            slot(0) = kind_.forcedFirst;
+            lines_[0].writeBack = true;
+        }
+        return true;
+    }
+
+    void writeBack() {
+        for (int k = 0; k < listed_; ++k) {
+            const SlotLine& where = lines_[static_cast<std::size_t>(k)];
+            if (!where.writeBack) continue;
+            ConfigLine& line = configLines.lines[static_cast<std::size_t>(where.index)];
+            line = kind_.prefix;
+            line.append(slot(k).view());
+        }
+    }
+
+    void moveUp(Window& window) {
+        if (highlightRow <= firstListRow) return;
+        moveBar(window, highlightRow - 1);
+    }
+
+    void moveDown(Window& window) {
+        if (highlightRow >= firstListRow + listed_ - 1) return;
+        moveBar(window, highlightRow + 1);
+    }
+
+    void moveBar(Window& window, int row) {
+        printAt(window, blanks(kind_.leftBehind), kind_.listColumn, highlightRow);
+        printAt(window, slot(highlightRow - firstListRow).view(), kind_.listColumn, highlightRow);
+        setBackground(7);
+        printAt(window, blanks(kind_.movedBar), kind_.listColumn, row);
+        printAt(window, slot(row - firstListRow).view(), kind_.listColumn, row);
+        setBackground(1);
+        highlightRow = static_cast<std::int16_t>(row);
+    }
+
+    FixedText<Width>& slot(int k) { return slots_[static_cast<std::size_t>(k)]; }
+    static int rowOf(int k) { return firstListRow + k; }
+    static std::string blanks(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
+
+    const SlotListKind& kind_;
+    std::array<FixedText<Width>, Count>& slots_;
+    std::array<SlotLine, Count> lines_{};
+    int listed_ = 0;
+};
+
+}  // namespace
+
+void runMoodEditor() {
+    SlotList(moodKind, moodSlots).run();
+}
+void runOriginEditor() {
+    SlotList(originKind, originSlots).run();
+}
+void runShiftKeyEditor() {
+    SlotList(shiftKeyKind, shiftKeySlots).run();
+}

@@ -1,0 +1,181 @@
+#include <array>
+#include <string_view>
+
+#include "config/config_lines.h"
+#include "console/console.h"
+#include "editors/editors.h"
+#include "editors/user_record.h"
+#include "ui/chooser.h"
+#include "ui/field_editor.h"
+#include "ui/window.h"
+
+namespace {
+
+constexpr std::array<std::string_view, 11> userFieldLabels = {
+    "User",    "Name",    "Address",  "Route-To", "AreaFixPwd", "PktPwd",
+    "Highbit", "Comment", "Arealist", "PackType", "ReplyAddr"};
+
+constexpr int firstFieldRow = 4, lastFieldRow = 13;
+constexpr int labelColumn = 4, valueColumn = 20;
+constexpr int barColour = 7;
+
+std::string_view labelOfRow(int row) { return userFieldLabels[static_cast<std::size_t>(row - 3)]; }
+
+int blockCount() {
+    int count = 0;
+    for (int i = 0; i + 1 < configLines.lineCount; ++i)
+        if (isUserBlockLine(configLines.lines[static_cast<std::size_t>(i)].view())) ++count;
+    return count;
+}
+
+// The table index of the block line counted as place (0 for the first), or
+// of the last one with place -1; -1 when there is none.
+int blockLineAt(int place) {
+    int found = -1;
+    int counted = 0;
+    for (int i = 0; i + 1 < configLines.lineCount; ++i) {
+        if (!isUserBlockLine(configLines.lines[static_cast<std::size_t>(i)].view())) continue;
+        if (counted++ == place) return i;
+        found = i;
+    }
+    return place < 0 ? found : -1;
+}
+
+// Asks which block to edit; -1 when the question cannot be shown.
+int chooseBlock(int count) {
+    WindowPtr window = openWindow(20, 5, 60, 9, 4, 15, 1, "", 0);
+    if (!window) {
+        showAlert("Memory allocation error", 0);
+        return -1;
+    }
+    drawFrame(*window);
+    moveCursor(4, 3);
+    consolePrint("There are %i Users,", count);
+    moveCursor(4, 4);
+    consolePrint("Which one do you want to edit?");
+    int key = 0;
+    while (true) {
+        key = readKey();
+        // An extended key's scan code is not a digit the user typed.
+        if (key == 0) {
+            readKey();
+            continue;
+        }
+        if (key >= '1' && key <= '0' + count) break;
+    }
+    closeWindow(std::move(window));
+    return key - '1';
+}
+
+void highlightLabel(Window& window, int row) {
+    setBackground(barColour);
+    printAt(window, "          ", labelColumn, row);
+    printAt(window, labelOfRow(row), labelColumn, row);
+    setBackground(1);
+}
+
+struct FieldRef {
+    std::span<char> buffer;
+    int width;
+};
+
+FieldRef fieldOfRow(UserRecord& r, int row) {
+    switch (row) {
+        case 4: return {r.name.buffer(), 30};
+        case 5: return {r.address.buffer(), 20};
+        case 6: return {r.routeTo.buffer(), 20};
+        case 7: return {r.areaFixPwd.buffer(), 12};
+        case 8: return {r.pktPwd.buffer(), 12};
+        case 9: return {r.highbit.buffer(), 1};
+        case 10: return {r.comment.buffer(), 12};
+        case 11: return {r.arealist.buffer(), 12};
+        case 12: return {r.packType.buffer(), 3};
+        default: return {r.replyAddr.buffer(), 40};
+    }
+}
+
+void editHighlightedField(Window& window, UserRecord& record) {
+    const FieldRef field = fieldOfRow(record, highlightRow);
+    const bool secret = highlightRow == 7 || highlightRow == 8;
+    if (secret) {
+        MaskedInput mask;
+        editField(window, valueColumn, highlightRow, field.width, field.buffer, field.buffer.data());
+    } else {
+        editField(window, valueColumn, highlightRow, field.width, field.buffer, field.buffer.data());
+    }
+}
+
+}  // namespace
+
+int moveUserHighlight(int direction, Window& window) {
+    if (direction != 1 && direction != 2) return 0;
+    if ((direction == 1 && highlightRow <= firstFieldRow) ||
+        (direction == 2 && highlightRow >= lastFieldRow))
+        return 1;
+    const int next = direction == 1 ? highlightRow - 1 : highlightRow + 1;
+    setForeground(window.textColour);
+    setBackground(window.background);
+    printAt(window, "               ", labelColumn, highlightRow);
+    printAt(window, labelOfRow(highlightRow), labelColumn, highlightRow);
+    highlightLabel(window, next);
+    highlightRow = static_cast<std::int16_t>(next);
+    return 1;
+}
+
+void editUsers() {
+    int choice = 2;
+    if (newUserPending == 0) {
+        WindowPtr window = openWindow(21, 11, 59, 13, 15, 7, 1, "Do You Want To:", 16);
+        if (!window) return showAlert("error 1 - Memory alloation", 1);
+        drawFrame(*window);
+        choice = chooseButton(*window, "Add User", "Edit User", 1);
+        closeWindow(std::move(window));
+    }
+    const int count = blockCount();
+    const bool adding = choice == 1 && newUserPending == 0;
+
+    UserRecord record;
+    if (adding) {
+        record.userNumber = static_cast<std::int16_t>(count + 1);
+        const int last = blockLineAt(-1);
+        // No block yet: the new one goes at the end of the table.
+        newUserIndex = static_cast<std::int16_t>(last >= 0 ? last : configLines.lineCount - 1 - 12);
+        setUserDefaults(record);
+    } else {
+        // With no block the choice could never end: say so and change nothing.
+        if (count == 0) {
+            showAlert("There are no users to edit", 0);
+            return;
+        }
+        const int place = chooseBlock(count);
+        if (place < 0) return;
+        record.blockLine = static_cast<std::int16_t>(blockLineAt(place));
+        readUserBlock(record);
+    }
+
+    WindowPtr window = openWindow(1, 5, 80, 19, 15, 1, 15, "User Editor -- Varnoset ", 24);
+    if (!window) return showAlert("Memmory Allocaton Error", 1);
+    drawFrame(*window);
+    for (int row = 3; row <= lastFieldRow; ++row) printAt(*window, labelOfRow(row), labelColumn, row);
+    showUserFields(record, *window);
+    highlightLabel(*window, firstFieldRow);
+    highlightRow = firstFieldRow;
+
+    int key = 0;
+    while (key != keyEscape) {
+        showUserFields(record, *window);
+        key = readKey();
+        if (key == keyEnter) {
+            editHighlightedField(*window, record);
+        } else if (key == 0) {
+            const int code = readKey();
+            if (code == scan::up) moveUserHighlight(1, *window);
+            if (code == scan::down) moveUserHighlight(2, *window);
+        }
+    }
+    if (adding)
+        storeNewUser(record);
+    else
+        writeUserBlock(record);
+    closeWindow(std::move(window));
+}

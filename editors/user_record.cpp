@@ -1,0 +1,204 @@
+#include "editors/user_record.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <climits>
+#include <string>
+
+#include "config/config_lines.h"
+#include "config/line_helpers.h"
+#include "ui/field_editor.h"
+#include "ui/window.h"
+
+UserRecord currentUser;
+
+namespace {
+
+// The codec reads and builds block lines in a work line of this size.
+using WorkLine = FixedText<90>;
+
+struct FieldLayout {
+    const char* label;  // 12 columns, the keyword padded with blanks
+    std::size_t startOffset;
+};
+
+// Block lines 1 to 10; the value is looked for from one past the keyword.
+constexpr std::array<FieldLayout, 10> fieldLayout = {{
+    {"Name        ", 5},
+    {"Address     ", 8},
+    {"Route-To    ", 9},
+    {"AreaFixPwd  ", 11},
+    {"PktPwd      ", 7},
+    {"Highbit     ", 8},
+    {"Comment     ", 8},
+    {"Arealist    ", 9},
+    {"PackType    ", 9},
+    {"ReplyAddr   ", 10},
+}};
+
+// Calls visit(k, field) for the ten text fields, k = 1 for name on.
+template <typename Record, typename Visit>
+void forEachField(Record& r, Visit visit) {
+    visit(1, r.name);
+    visit(2, r.address);
+    visit(3, r.routeTo);
+    visit(4, r.areaFixPwd);
+    visit(5, r.pktPwd);
+    visit(6, r.highbit);
+    visit(7, r.comment);
+    visit(8, r.arealist);
+    visit(9, r.packType);
+    visit(10, r.replyAddr);
+}
+
+// The entries that hold file text; the empty extra entry at the end is not one.
+int textLineCount() {
+    const int listed = static_cast<int>(configLines.lines.size());
+    return std::clamp(configLines.lineCount - 1, 0, listed);
+}
+
+bool isTextLine(int index) { return index >= 0 && index < textLineCount(); }
+
+const ConfigLine& tableLine(int index) { return configLines.lines[static_cast<std::size_t>(index)]; }
+
+// Takes a value from a block line: from its first letter or digit at or after
+// the start offset to the end of the line. A value longer than the field keeps
+// the field's capacity and a newline; so does one cut off by the work line, so
+// that writing it back never joins two lines.
+template <std::size_t N>
+void readValue(FixedText<N>& field, std::string_view line, std::size_t startOffset) {
+    const WorkLine work(line);
+    const std::string_view text = work.view();
+    const bool cutByWorkLine = line.size() > text.size();
+    constexpr std::size_t characters = N - 2;
+    if (startOffset > text.size()) {
+        // Shorter than its keyword: nothing to read.
+        field = text.ends_with('\n') || cutByWorkLine ? "\n" : "";
+        return;
+    }
+    const std::string_view rest = text.substr(skipToAlnum(text, startOffset));
+    const std::string_view value = rest.substr(0, rest.find('\n'));
+    const bool hasNewline = value.size() < rest.size();
+    if (value.size() >= characters) {
+        field = value.substr(0, characters);
+        field.append("\n");
+    } else if (hasNewline || cutByWorkLine) {
+        field = value;
+        field.append("\n");
+    } else {
+        field = value;  // the file's last line, which has no newline
+    }
+}
+
+// A decimal number after leading white space, with an optional sign; no
+// digits give 0. Held in 16 bits, so it is kept within their range.
+std::int16_t readNumber(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    long value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+        value = std::min<long>(value * 10 + (text[i] - '0'), 32768);
+    if (negative) value = -value;
+    return static_cast<std::int16_t>(std::clamp<long>(value, SHRT_MIN, SHRT_MAX));
+}
+
+// Passwords never stand on the screen in the clear.
+std::string masked(std::string_view value) {
+    const std::size_t visible = std::min(value.find('\n'), value.size());
+    return std::string(visible, '*') + std::string(value.substr(visible));
+}
+
+}  // namespace
+
+void setUserDefaults(UserRecord& record) {
+    record.name = "\n";
+    record.address = "\n";
+    record.routeTo = "\n";
+    record.areaFixPwd = "\n";
+    record.pktPwd = "\n";
+    record.highbit = "\n";
+    record.comment = "Default\n";
+    record.arealist = "cv.lst\n";
+    record.packType = "ZIP\n";
+    record.replyAddr = "\n";
+}
+
+std::string formatUserBlock(const UserRecord& record) {
+    std::string block = "User        " + std::to_string(record.userNumber) + "\n";
+    forEachField(record, [&](int k, const auto& field) {
+        block += fieldLayout[static_cast<std::size_t>(k - 1)].label;
+        block += field.view();
+    });
+    return block + "\n";
+}
+
+bool isUserBlockLine(std::string_view line) {
+    return !line.starts_with('%') && line.find("User ") != std::string_view::npos;
+}
+
+void readUserBlock(UserRecord& record) {
+    const int first = record.blockLine;
+    record.userNumber = 0;
+    if (isTextLine(first)) {
+        WorkLine work(tableLine(first).view());
+        replaceFirst(work, "User", "");
+        record.userNumber = readNumber(work.view());
+    }
+    forEachField(record, [&](int k, auto& field) {
+        // A block cut off at the end of the table: the missing lines are empty.
+        if (!isTextLine(first) || !isTextLine(first + k)) {
+            field = "\n";
+            return;
+        }
+        readValue(field, tableLine(first + k).view(),
+                  fieldLayout[static_cast<std::size_t>(k - 1)].startOffset);
+    });
+}
+
+void writeUserBlock(UserRecord& record) {
+    const int first = record.blockLine;
+    if (!isTextLine(first)) return;
+    forEachField(record, [&](int k, const auto& field) {
+        if (!isTextLine(first + k)) return;  // only lines the table holds
+        WorkLine work(fieldLayout[static_cast<std::size_t>(k - 1)].label);
+        work.append(field.view());
+        configLines.lines[static_cast<std::size_t>(first + k)] = work.view();
+    });
+}
+
+void storeNewUser(UserRecord& record) {
+    const std::int16_t keptLine = currentUser.blockLine;
+    currentUser = record;
+    currentUser.blockLine = keptLine;
+    newUserPending = 1;
+    // Never past the table: a block cut off at its end puts the new one last.
+    newUserIndex = static_cast<std::int16_t>(newBlockPosition(newUserIndex + 12));
+}
+
+int newBlockPosition(int index) {
+    const int lines = textLineCount();
+    index = std::clamp(index, 0, lines);
+    auto endsLine = [](int i) { return tableLine(i).view().ends_with('\n'); };
+    while (index > 0 && index < lines && !endsLine(index - 1)) ++index;
+    if (index == lines && index > 0 && !endsLine(index - 1)) {
+        ConfigLine& last = configLines.lines[static_cast<std::size_t>(index - 1)];
+        if (last.size() < ConfigLine::capacity) {
+            last.append("\n");
+        } else {
+            // A full last entry cannot take one: the block goes before its line.
+            while (index > 0 && (index == lines || !endsLine(index - 1))) --index;
+        }
+    }
+    return index;
+}
+
+void showUserFields(UserRecord& record, Window& window) {
+    int row = 4;
+    forEachField(record, [&](int k, const auto& field) {
+        const bool secret = k == 4 || k == 5;
+        printAt(window, secret ? masked(field.view()) : std::string(field.view()), 20, row++);
+    });
+}

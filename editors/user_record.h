@@ -1,0 +1,56 @@
+// One point user and the twelve-line user block of cv.cfg.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "config/fixed_text.h"
+
+struct Window;
+
+struct UserRecord {
+    std::int16_t blockLine = 0;
+    std::int16_t userNumber = 0;
+    // Each value keeps the newline that ends its line.
+    FixedText<32> name;
+    FixedText<22> address;
+    FixedText<22> routeTo;
+    FixedText<14> areaFixPwd;
+    FixedText<14> pktPwd;
+    FixedText<3> highbit;
+    FixedText<14> comment;
+    FixedText<14> arealist;
+    FixedText<5> packType;
+    FixedText<42> replyAddr;
+};
+
+extern UserRecord currentUser;
+
+void setUserDefaults(UserRecord& record);
+// The whole block as the save writes it: eleven labelled lines and an empty one.
+std::string formatUserBlock(const UserRecord& record);
+
+// A line starts a user block when it is not commented out and holds "User ".
+bool isUserBlockLine(std::string_view line);
+
+// Reads the block whose "User" line is at record.blockLine; lines missing at
+// the end of the table read as empty values.
+void readUserBlock(UserRecord& record);
+// Rewrites the ten value lines of the block at record.blockLine, as far as
+// the table holds them.
+void writeUserBlock(UserRecord& record);
+// Makes the record the pending new user, 12 lines past newUserIndex.
+void storeNewUser(UserRecord& record);
+// The table index, at or after index, in front of which a new block can be
+// written without splitting a line: never inside a line longer than one entry,
+// never past the table. At the end of a file whose last line has no newline,
+// that line is given one.
+int newBlockPosition(int index);
+// The ten values at column 20, rows 4 to 13; passwords show as '*'.
+void showUserFields(UserRecord& record, Window& window);
+
+// The user editor's and the install wizard's own steps.
+int moveUserHighlight(int direction, Window& window);
+void clearHelpRow();
+void clearSeparatorRow();

@@ -1,0 +1,79 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "console/cp437.h"
+
+namespace {
+
+// Decodes well-formed UTF-8 (the tests only feed it what they produced).
+std::vector<char32_t> decodeUtf8(const std::string& text) {
+    std::vector<char32_t> out;
+    for (std::size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        char32_t cp = length == 1 ? lead : lead & (0x7F >> length);
+        for (int k = 1; k < length && i + k < text.size(); ++k)
+            cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+        out.push_back(cp);
+        i += length;
+    }
+    return out;
+}
+
+// The upper half is where code page 437 differs from ASCII; the system's
+// converter is an independent reference for it.
+TEST(Cp437, UpperHalfMatchesSystemIconv) {
+    if (std::system("iconv -l >/dev/null 2>&1") != 0) GTEST_SKIP() << "no iconv";
+    std::string dirTemplate =
+        (std::filesystem::temp_directory_path() / "varnoset-cp437-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(dirTemplate.data()), nullptr);
+    const std::filesystem::path dir = dirTemplate;
+    const auto input = dir / "in.bin";
+    {
+        std::ofstream out(input, std::ios::binary);
+        for (int b = 128; b < 256; ++b) out.put(static_cast<char>(b));
+    }
+    const std::string command = "iconv -f CP437 -t UTF-8 '" + input.string() + "'";
+    std::string converted;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[512];
+        std::size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) converted.append(buffer, n);
+        const int status = ::pclose(pipe);
+        std::filesystem::remove_all(dir);
+        if (status != 0) GTEST_SKIP() << "iconv has no CP437";
+    }
+    const auto reference = decodeUtf8(converted);
+    ASSERT_EQ(reference.size(), 128u);
+    for (int b = 128; b < 256; ++b)
+        EXPECT_EQ(static_cast<std::uint32_t>(cp437ToCodePoint(static_cast<std::uint8_t>(b))),
+                  static_cast<std::uint32_t>(reference[b - 128]))
+            << "byte " << b;
+}
+
+TEST(Cp437, ReverseAndUtf8AgreeWithTheGlyphs) {
+    for (int b = 0; b < 256; ++b) {
+        const auto byte = static_cast<std::uint8_t>(b);
+        const char32_t glyph = cp437ToCodePoint(byte);
+        EXPECT_EQ(decodeUtf8(cp437ToUtf8(byte)), std::vector<char32_t>{glyph}) << "byte " << b;
+        if (b >= 128) {
+            EXPECT_EQ(codePointToCp437(glyph), b) << "byte " << b;
+        }
+    }
+    // Blank for NUL; the video card's symbols, not controls, for 1-31 and 127.
+    EXPECT_EQ(cp437ToCodePoint(0), U' ');
+    EXPECT_EQ(cp437ToCodePoint(1), U'\u263A');
+    EXPECT_EQ(cp437ToCodePoint(127), U'\u2302');
+    for (char32_t c = 0; c < 0x80; ++c) EXPECT_EQ(codePointToCp437(c), static_cast<int>(c));
+    for (const char32_t missing : {U'\u20AC', U'\u263A', U'\U0001F600', U'\u0080'})
+        EXPECT_EQ(codePointToCp437(missing), -1) << static_cast<std::uint32_t>(missing);
+}
+
+}  // namespace

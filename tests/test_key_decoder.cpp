@@ -1,0 +1,278 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "console/key_decoder.h"
+
+namespace {
+
+constexpr int ext(int scanCode) {
+    return extendedKey | scanCode;
+}
+
+std::vector<int> drain(KeyDecoder& decoder) {
+    std::vector<int> keys;
+    while (decoder.hasKey()) keys.push_back(decoder.takeKey());
+    return keys;
+}
+
+// Feeds the bytes as one burst, then lets the lone-Escape delay run out.
+std::vector<int> decode(const std::string& bytes) {
+    KeyDecoder decoder;
+    decoder.feed(bytes);
+    decoder.elapse(KeyDecoder::escapeDelayMs);
+    return drain(decoder);
+}
+
+struct Case {
+    const char* name;
+    std::string bytes;
+    std::vector<int> keys;
+};
+
+// What each terminal family sends for the keys the program uses, and the
+// forms with modifiers that must still read as the plain key.
+const std::vector<Case> familyCases = {
+    // xterm and its descendants (VTE, tmux, iTerm2, Windows Terminal).
+    {"xterm F1-F4 SS3",
+     "\x1bOP\x1bOQ\x1bOR\x1bOS",
+     {ext(scan::f1), ext(scan::f2), ext(scan::f3), ext(scan::f4)}},
+    {"xterm F5-F7", "\x1b[15~\x1b[17~\x1b[18~", {ext(scan::f5), ext(scan::f6), ext(scan::f7)}},
+    {"xterm F1-F4 CSI with modifiers",
+     "\x1b[1;2P\x1b[1;5Q\x1b[1;3R\x1b[1;6S",
+     {ext(scan::f1), ext(scan::f2), ext(scan::f3), ext(scan::f4)}},
+    {"xterm F5 F7 with modifiers", "\x1b[15;2~\x1b[18;5~", {ext(scan::f5), ext(scan::f7)}},
+    {"xterm arrows normal mode",
+     "\x1b[A\x1b[B\x1b[C\x1b[D",
+     {ext(scan::up), ext(scan::down), ext(scan::right), ext(scan::left)}},
+    {"xterm arrows application mode",
+     "\x1bOA\x1bOB\x1bOC\x1bOD",
+     {ext(scan::up), ext(scan::down), ext(scan::right), ext(scan::left)}},
+    {"xterm arrows with modifiers", "\x1b[1;5A\x1b[1;2D", {ext(scan::up), ext(scan::left)}},
+    {"xterm editing keys",
+     "\x1b[5~\x1b[6~\x1b[3~\x1b[2~\x1b[H\x1b[F\x1bOH\x1bOF",
+     {ext(scan::pageUp), ext(scan::pageDown), ext(scan::del), ext(otherScan::insert),
+      ext(otherScan::home), ext(otherScan::end), ext(otherScan::home), ext(otherScan::end)}},
+    {"xterm Del with Ctrl", "\x1b[3;5~", {ext(scan::del)}},
+    {"xterm keypad application mode",
+     "\x1bOM\x1bOp\x1bOy\x1bOk\x1bOm",
+     {keyEnter, '0', '9', '+', '-'}},
+    // rxvt, urxvt and PuTTY's default keyboard.
+    {"rxvt F1-F7",
+     "\x1b[11~\x1b[12~\x1b[13~\x1b[14~\x1b[15~\x1b[17~\x1b[18~",
+     {ext(scan::f1), ext(scan::f2), ext(scan::f3), ext(scan::f4), ext(scan::f5), ext(scan::f6),
+      ext(scan::f7)}},
+    {"rxvt F11 is not F1", "\x1b[23~", {ext(otherScan::f11)}},
+    {"rxvt modified function keys",
+     "\x1b[11^\x1b[12$\x1b[13@",
+     {ext(scan::f1), ext(scan::f2), ext(scan::f3)}},
+    {"rxvt Home End", "\x1b[7~\x1b[8~", {ext(otherScan::home), ext(otherScan::end)}},
+    {"rxvt shifted and controlled arrows",
+     "\x1b[a\x1b[d\x1bOb\x1bOc",
+     {ext(scan::up), ext(scan::left), ext(scan::down), ext(scan::right)}},
+    {"rxvt Alt as Escape prefix", "\x1b\x1b[A\x1b\x1b[11~", {ext(scan::up), ext(scan::f1)}},
+    // The Linux console.
+    {"linux F1-F5",
+     "\x1b[[A\x1b[[B\x1b[[C\x1b[[D\x1b[[E",
+     {ext(scan::f1), ext(scan::f2), ext(scan::f3), ext(scan::f4), ext(scan::f5)}},
+    {"linux F6 F7", "\x1b[17~\x1b[18~", {ext(scan::f6), ext(scan::f7)}},
+    {"linux Home End", "\x1b[1~\x1b[4~", {ext(otherScan::home), ext(otherScan::end)}},
+    // Alt+digit for F1 to F7, for terminals that keep the function keys.
+    {"Alt+1 to Alt+7",
+     "\x1b"
+     "1\x1b"
+     "2\x1b"
+     "3\x1b"
+     "4\x1b"
+     "5\x1b"
+     "6\x1b"
+     "7",
+     {ext(scan::f1), ext(scan::f2), ext(scan::f3), ext(scan::f4), ext(scan::f5), ext(scan::f6),
+      ext(scan::f7)}},
+};
+
+// Bytes that are keys in themselves.
+const std::vector<Case> plainCases = {
+    {"CR and LF are Enter", "\r\n", {keyEnter, keyEnter}},
+    {"^H and DEL are Backspace", "\x08\x7f", {keyBackspace, keyBackspace}},
+    {"printable and Tab", "aZ 9~\t", {'a', 'Z', ' ', '9', '~', '\t'}},
+    {"other controls as themselves", "\x01\x1a", {1, 26}},
+    {"NUL is dropped", std::string("a\0b", 3), {'a', 'b'}},
+    {"lone Escape after the delay", "\x1b", {keyEscape}},
+    {"UTF-8 two-byte", "\xc3\xa9\xc3\xbc\xc3\x87", {0x82, 0x81, 0x80}},
+    {"UTF-8 three-byte", "\xe2\x96\x91\xe2\x95\x90\xe2\x82\xa7", {0xB0, 0xCD, 0x9E}},
+    {"UTF-8 no-break space", "\xc2\xa0", {0xFF}},
+    {"UTF-8 without a CP437 byte", "\xe2\x82\xac\xf0\x9f\x98\x80x", {'x'}},
+};
+
+// Never a stray character, never a wait.
+const std::vector<Case> swallowedCases = {
+    {"unknown CSI", "\x1b[99~x", {'x'}},
+    {"bracketed paste marker", "\x1b[200~a\x1b[201~", {'a'}},
+    {"device attributes report", "\x1b[?1;2c", {}},
+    {"SGR mouse report", "\x1b[<0;10;5Mq", {'q'}},
+    {"CSI with intermediate", "\x1b[1 qz", {'z'}},
+    {"unknown SS3", "\x1bOZ", {}},
+    {"unknown Linux function", "\x1b[[Z", {}},
+    {"Alt+letter", "\x1bxy", {'y'}},
+    {"Alt+8 is not a function key",
+     "\x1b"
+     "8",
+     {}},
+    {"Alt+Enter", "\x1b\r", {}},
+    {"Alt+non-ASCII", "\x1b\xc3\xa9", {}},
+    {"very long parameter list", "\x1b[" + std::string(300, '1') + "~a", {'a'}},
+    {"Escape inside a sequence restarts", "\x1b[1\x1b[B", {ext(scan::down)}},
+    {"control byte ends a sequence", "\x1b[1\r", {keyEnter}},
+    {"UTF-8 lead byte ends a sequence", "\x1b[1\xc3\xa9", {0x82}},
+    {"UTF-8 cut short by ASCII",
+     "\xc3"
+     "a\xe2\x96z",
+     {'a', 'z'}},
+    {"UTF-8 stray continuation",
+     "\x80\xbf"
+     "a",
+     {'a'}},
+    {"UTF-8 overlong",
+     "\xc0\xaf\xe0\x80\xaf"
+     "a",
+     {'a'}},
+    {"UTF-8 surrogate",
+     "\xed\xa0\x80"
+     "a",
+     {'a'}},
+    {"UTF-8 beyond U+10FFFF",
+     "\xf4\x90\x80\x80\xf5\x80"
+     "a",
+     {'a'}},
+    {"UTF-8 cut short by Escape", "\xe2\x96\x1b[A", {ext(scan::up)}},
+};
+
+void expectCases(const std::vector<Case>& cases) {
+    for (const auto& c : cases) {
+        EXPECT_EQ(decode(c.bytes), c.keys) << c.name;
+
+        // Byte by byte with time passing inside the lone-Escape delay must
+        // read the same as one burst.
+        KeyDecoder decoder;
+        for (const char byte : c.bytes) {
+            decoder.feed(static_cast<std::uint8_t>(byte));
+            decoder.elapse(KeyDecoder::escapeDelayMs - 1);
+        }
+        decoder.elapse(KeyDecoder::partialDelayMs);
+        EXPECT_EQ(drain(decoder), c.keys) << c.name << " (byte by byte)";
+        EXPECT_EQ(decoder.msUntilSettled(), -1) << c.name;
+    }
+}
+
+TEST(KeyDecoder, TerminalFamilies) {
+    expectCases(familyCases);
+}
+TEST(KeyDecoder, PlainBytesAndUtf8) {
+    expectCases(plainCases);
+}
+TEST(KeyDecoder, SwallowsUnknownAndMalformed) {
+    expectCases(swallowedCases);
+}
+
+TEST(KeyDecoder, CompleteSequenceNeedsNoTimeToPass) {
+    KeyDecoder decoder;
+    decoder.feed(
+        "\x1b[A\x1bOP\x1b[[A\x1b"
+        "1");
+    EXPECT_EQ(drain(decoder),
+              (std::vector<int>{ext(scan::up), ext(scan::f1), ext(scan::f1), ext(scan::f1)}));
+    EXPECT_EQ(decoder.msUntilSettled(), -1);
+}
+
+TEST(KeyDecoder, LoneEscapeTiming) {
+    KeyDecoder decoder;
+    decoder.feed(0x1b);
+    EXPECT_EQ(decoder.msUntilSettled(), 50);
+    decoder.elapse(20);
+    EXPECT_EQ(decoder.msUntilSettled(), 30);
+    decoder.elapse(29);
+    EXPECT_FALSE(decoder.hasKey()) << "49 ms: a sequence may still follow";
+    decoder.elapse(1);
+    EXPECT_EQ(drain(decoder), std::vector<int>{keyEscape}) << "50 ms: a lone Escape";
+    EXPECT_EQ(decoder.msUntilSettled(), -1);
+
+    // A byte restarts the wait.
+    decoder.feed('a');
+    decoder.feed(0x1b);
+    decoder.elapse(49);
+    decoder.feed('[');
+    decoder.elapse(49);
+    decoder.feed('B');
+    EXPECT_EQ(drain(decoder), (std::vector<int>{'a', ext(scan::down)}));
+
+    // Too late: Escape, then the rest as typed keys.
+    decoder.feed(0x1b);
+    decoder.elapse(50);
+    decoder.feed("[B");
+    EXPECT_EQ(drain(decoder), (std::vector<int>{keyEscape, '[', 'B'}));
+}
+
+TEST(KeyDecoder, EscapeTwiceSlowlyIsTwoEscapes) {
+    KeyDecoder decoder;
+    decoder.feed(0x1b);
+    decoder.elapse(60);
+    decoder.feed(0x1b);
+    decoder.elapse(60);
+    EXPECT_EQ(drain(decoder), (std::vector<int>{keyEscape, keyEscape}));
+}
+
+TEST(KeyDecoder, PartialSequencesAndCharactersAreDroppedInTime) {
+    KeyDecoder decoder;
+    decoder.feed("\x1b[1");
+    EXPECT_EQ(decoder.msUntilSettled(), KeyDecoder::partialDelayMs);
+    decoder.elapse(KeyDecoder::partialDelayMs - 1);
+    decoder.feed('~');
+    EXPECT_EQ(drain(decoder), std::vector<int>{ext(otherScan::home)}) << "slow but whole";
+
+    decoder.feed("\x1b[1");
+    decoder.elapse(KeyDecoder::partialDelayMs);
+    EXPECT_EQ(decoder.msUntilSettled(), -1);
+    decoder.feed('A');
+    EXPECT_EQ(drain(decoder), std::vector<int>{'A'}) << "after the drop, a fresh key";
+
+    decoder.feed("\xe2\x96");
+    decoder.elapse(KeyDecoder::partialDelayMs);
+    EXPECT_EQ(decoder.msUntilSettled(), -1);
+    decoder.feed(
+        "\x91"
+        "b");
+    EXPECT_EQ(drain(decoder), std::vector<int>{'b'});
+}
+
+TEST(KeyDecoder, TerminfoSequences) {
+    KeyDecoder decoder;
+    // cons25 sends Escape [ M..S for F1..F7, which the built-in reading
+    // takes differently (Escape [ P is F1 for xterm).
+    const char* cons25[] = {"\x1b[M", "\x1b[N", "\x1b[O", "\x1b[P", "\x1b[Q", "\x1b[R", "\x1b[S"};
+    for (int i = 0; i < 7; ++i) decoder.addSequence(cons25[i], ext(scan::f1 + i));
+    // vt52 cursor keys are Escape and a letter, otherwise Alt+letter.
+    decoder.addSequence(
+        "\x1b"
+        "A",
+        ext(scan::up));
+    // A longer entry whose start is already a whole sequence by the grammar.
+    decoder.addSequence("\x1b[Zq", ext(scan::del));
+    // Rejected: a one-byte key would steal Backspace.
+    decoder.addSequence("\x08", ext(scan::left));
+    decoder.addSequence("", ext(scan::left));
+
+    decoder.feed(
+        "\x1b[M\x1b[P\x1b[S\x1b"
+        "A\x1b[Zq\x08\x1b[A");
+    EXPECT_EQ(drain(decoder),
+              (std::vector<int>{ext(scan::f1), ext(scan::f4), ext(scan::f7), ext(scan::up),
+                                ext(scan::del), keyBackspace, ext(scan::up)}));
+    decoder.feed("\x1b[Zx");
+    EXPECT_EQ(drain(decoder), std::vector<int>{}) << "left the table: swallowed";
+    EXPECT_EQ(decoder.msUntilSettled(), -1);
+}
+
+}  // namespace

@@ -1,0 +1,74 @@
+// Shared by the whole-flow tests: key scripts, a scratch directory to run in,
+// and the screen read back as text.
+#pragma once
+
+#include <filesystem>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/console.h"
+#include "console/headless_backend.h"
+
+namespace key {
+constexpr int enter = keyEnter, escape = keyEscape, backspace = keyBackspace;
+constexpr int up = extendedKey | scan::up, down = extendedKey | scan::down;
+constexpr int left = extendedKey | scan::left, right = extendedKey | scan::right;
+constexpr int pageUp = extendedKey | scan::pageUp, pageDown = extendedKey | scan::pageDown;
+constexpr int del = extendedKey | scan::del;
+constexpr int f(int n) { return extendedKey | (58 + n); }
+}  // namespace key
+
+// One piece of a key script: a key code, or text typed character by
+// character (UTF-8 in the source, typed as code page 437).
+struct KeyPiece {
+    KeyPiece(int code) : codes{code} {}  // NOLINT
+    KeyPiece(const char* text);          // NOLINT
+    std::vector<int> codes;
+};
+std::vector<int> keys(std::initializer_list<KeyPiece> pieces);
+
+// A scratch directory that is the current directory while it lives.
+class ScratchDir {
+public:
+    ScratchDir();
+    ~ScratchDir();
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+
+    void write(const std::string& name, std::string_view bytes) const;
+    std::string read(const std::string& name) const;
+    bool exists(const std::string& name) const;
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+    std::filesystem::path previous_;
+};
+
+std::string readFile(const std::filesystem::path& path);
+// A fixture file from tests/fixtures, or the bundled sample with "sample".
+std::string fixture(const std::string& name);
+
+// Installs a headless backend with the script and resets every program-wide
+// state to that of a fresh start. The returned backend lives until the next
+// call.
+HeadlessBackend& startHeadless(std::vector<int> script);
+
+struct RunResult {
+    int status = -1;
+    ExitView view = ExitView::cleared;
+    bool keysRanOut = false;
+};
+// Runs the whole program over the headless backend.
+RunResult runWholeProgram(std::vector<int> script);
+
+// Screen row y (1-based) of screenCells as UTF-8, trailing blanks kept.
+std::string screenRow(int y);
+std::string screenRow(int y, int fromX, int toX);
+// The same for a saved screen image, e.g. what the backend was last shown.
+std::string imageRow(const ScreenImage& image, int y, int fromX, int toX);
+std::uint8_t imageAttribute(const ScreenImage& image, int x, int y);
+// Replaces the CR LF line ends of readable test text.
+std::string crlf(std::string_view text);

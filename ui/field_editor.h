@@ -1,0 +1,22 @@
+// The single-line input field every value is typed into.
+#pragma once
+
+#include <span>
+
+struct Window;
+
+// buffer is the caller's whole text buffer (its size is its capacity);
+// initialText, when given, may be the buffer itself. Returns 1 for Enter,
+// 0 for Escape.
+int editField(Window& window, int x, int y, int fieldWidth, std::span<char> buffer,
+              const char* initialText);
+void drawFieldCursor(Window& window);
+
+// While set, typed characters show as '*' (the buffer keeps them as typed).
+struct MaskedInput {
+    MaskedInput();
+    ~MaskedInput();
+    MaskedInput(const MaskedInput&) = delete;
+    MaskedInput& operator=(const MaskedInput&) = delete;
+};
+bool inputMasked();

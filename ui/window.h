@@ -1,0 +1,49 @@
+// Framed pop-up windows that save and restore the whole screen, and the alert.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "console/console.h"
+
+struct Window {
+    std::int16_t left = 0;
+    std::int16_t top = 0;
+    std::int16_t right = 0;
+    std::int16_t bottom = 0;
+    std::int16_t captionLength = 0;
+    std::int16_t background = 0;
+    std::int16_t textColour = 0;
+    std::int16_t frameColour = 0;
+    std::int16_t height = 0;
+    std::int16_t width = 0;
+    std::int16_t secondButtonColumn = 0;
+    std::int16_t firstButtonColumn = 0;
+    std::string_view caption;  // referenced, not copied
+    ScreenImage savedScreen{};
+    std::int16_t choice = 0;
+};
+
+using WindowPtr = std::unique_ptr<Window>;
+
+// Null when the record cannot be allocated.
+WindowPtr openWindow(int left, int top, int right, int bottom, int textColour, int background,
+                     int frameColour, std::string_view caption, int captionLength);
+void drawFrame(Window& window);
+void closeWindow(WindowPtr window);
+void printAt(Window& window, std::string_view text, int x, int y);
+void showAlert(std::string_view message, int exitAfter);
+
+// Allocation that reports failure as null instead of throwing; tests can make
+// the next allocations fail.
+template <typename T>
+std::unique_ptr<T> tryAllocate();
+void failNextAllocations(int count);
+bool allocationFails();
+
+template <typename T>
+std::unique_ptr<T> tryAllocate() {
+    if (allocationFails()) return nullptr;
+    return std::unique_ptr<T>(new (std::nothrow) T{});
+}
