@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <new>
@@ -56,8 +58,6 @@ bool endsLine(std::string_view text, std::size_t position) {
     return position >= text.size() || text[position] == '\n';
 }
 
-// An empty list needs no storage, so a null answer to a zero-size request
-// can never stop it.
 template <typename T>
 bool allocateArray(std::vector<T>& array, int count) {
     if (allocationFails()) return false;
@@ -112,6 +112,8 @@ bool collectEntries(EchoEditor& e) {
     e.entryCount = 0;
     for (int i = 0; i < total; ++i)
         if (listed(configLines.lines[static_cast<std::size_t>(i)])) ++e.entryCount;
+    // An empty list needs no storage, so a null answer to a zero-size request
+    // can never stop it.
     if (e.entryCount == 0) return true;
     if (!allocateArray(e.descriptions, e.entryCount)) showAlert("MEMORY ERROR", 1);
     if (!allocateArray(e.echoIds, e.entryCount) || !allocateArray(e.groups, e.entryCount) ||
@@ -173,10 +175,10 @@ void rewriteLine(const EchoEditor& e, int entry) {
     const auto at = static_cast<std::size_t>(entry);
     // The precisions only restate the field limits: the line stays at 88
     // characters, well inside its entry.
-    char text[ConfigLine::capacity + 1];
-    std::snprintf(text, sizeof text, "Desc %-20.20s           %-30.30s %-20.20s\n",
+    std::array<char, ConfigLine::capacity + 1> text{};
+    std::snprintf(text.data(), text.size(), "Desc %-20.20s           %-30.30s %-20.20s\n",
                   e.echoIds[at].c_str(), e.descriptions[at].c_str(), e.groups[at].c_str());
-    *line = text;
+    *line = text.data();
 }
 
 template <std::size_t N>
