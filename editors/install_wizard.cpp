@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -61,12 +63,9 @@ constexpr std::array<Prompt, 6> prompts = {{
 void ask(Window& window, const Prompt& prompt, int help, std::span<char> buffer) {
     printAt(window, prompt.text, 3, prompt.row);
     copyToScreenRow(filledRow(helpTexts[static_cast<std::size_t>(help)], ' ', 15), 25);
-    if (prompt.secret) {
-        MaskedInput mask;
-        editField(window, prompt.column, prompt.row, prompt.width, buffer, nullptr);
-    } else {
-        editField(window, prompt.column, prompt.row, prompt.width, buffer, nullptr);
-    }
+    std::optional<MaskedInput> mask;
+    if (prompt.secret) mask.emplace();
+    editField(window, prompt.column, prompt.row, prompt.width, buffer, nullptr);
     clearHelpRow();
 }
 
@@ -76,9 +75,13 @@ std::string valueLine(std::string_view input, std::size_t limit = std::string_vi
     return std::string(input.substr(0, std::min(input.find('\n'), limit))) + "\n";
 }
 
-ConfigLine& entry(int index) { return configLines.lines[static_cast<std::size_t>(index)]; }
+ConfigLine& entry(int index) {
+    return configLines.lines[static_cast<std::size_t>(index)];
+}
 
-bool endsLine(int index) { return entry(index).view().ends_with('\n'); }
+bool endsLine(int index) {
+    return entry(index).view().ends_with('\n');
+}
 
 // The entry where the line that entry index belongs to begins.
 int lineStart(int index) {
@@ -106,7 +109,8 @@ void commentOut(int first, int textLines) {
             text.resize(ConfigLine::capacity);
         } else if (text.size() > ConfigLine::capacity) {
             const bool newline = text.ends_with('\n');
-            text.erase(ConfigLine::capacity - (newline ? 1 : 0), text.size() - ConfigLine::capacity);
+            text.erase(ConfigLine::capacity - (newline ? 1 : 0),
+                       text.size() - ConfigLine::capacity);
         }
         entry(i) = text;
     }
@@ -114,8 +118,12 @@ void commentOut(int first, int textLines) {
 
 }  // namespace
 
-void clearHelpRow() { copyToScreenRow(blankRow, 25); }
-void clearSeparatorRow() { copyToScreenRow(blankRow, 24); }
+void clearHelpRow() {
+    copyToScreenRow(blankRow, 25);
+}
+void clearSeparatorRow() {
+    copyToScreenRow(blankRow, 24);
+}
 
 void runInstallWizard() {
     WindowPtr window = openWindow(2, 2, 78, 21, 15, 0, 3, "Varnoset 1.01 ", 13);

@@ -1,4 +1,6 @@
 #include <array>
+#include <optional>
+#include <span>
 #include <string_view>
 
 #include "config/config_lines.h"
@@ -19,7 +21,9 @@ constexpr int firstFieldRow = 4, lastFieldRow = 13;
 constexpr int labelColumn = 4, valueColumn = 20;
 constexpr int barColour = 7;
 
-std::string_view labelOfRow(int row) { return userFieldLabels[static_cast<std::size_t>(row - 3)]; }
+std::string_view labelOfRow(int row) {
+    return userFieldLabels[static_cast<std::size_t>(row - 3)];
+}
 
 int blockCount() {
     int count = 0;
@@ -44,6 +48,7 @@ int blockLineAt(int place) {
 // Asks which block to edit; -1 when the question cannot be shown.
 int chooseBlock(int count) {
     WindowPtr window = openWindow(20, 5, 60, 9, 4, 15, 1, "", 0);
+    // Nothing has changed yet: the user is told and goes back to the menu.
     if (!window) {
         showAlert("Memory allocation error", 0);
         return -1;
@@ -81,28 +86,35 @@ struct FieldRef {
 
 FieldRef fieldOfRow(UserRecord& r, int row) {
     switch (row) {
-        case 4: return {r.name.buffer(), 30};
-        case 5: return {r.address.buffer(), 20};
-        case 6: return {r.routeTo.buffer(), 20};
-        case 7: return {r.areaFixPwd.buffer(), 12};
-        case 8: return {r.pktPwd.buffer(), 12};
-        case 9: return {r.highbit.buffer(), 1};
-        case 10: return {r.comment.buffer(), 12};
-        case 11: return {r.arealist.buffer(), 12};
-        case 12: return {r.packType.buffer(), 3};
-        default: return {r.replyAddr.buffer(), 40};
+        case 4:
+            return {r.name.buffer(), 30};
+        case 5:
+            return {r.address.buffer(), 20};
+        case 6:
+            return {r.routeTo.buffer(), 20};
+        case 7:
+            return {r.areaFixPwd.buffer(), 12};
+        case 8:
+            return {r.pktPwd.buffer(), 12};
+        case 9:
+            return {r.highbit.buffer(), 1};
+        case 10:
+            return {r.comment.buffer(), 12};
+        case 11:
+            return {r.arealist.buffer(), 12};
+        case 12:
+            return {r.packType.buffer(), 3};
+        default:
+            return {r.replyAddr.buffer(), 40};
     }
 }
 
 void editHighlightedField(Window& window, UserRecord& record) {
     const FieldRef field = fieldOfRow(record, highlightRow);
-    const bool secret = highlightRow == 7 || highlightRow == 8;
-    if (secret) {
-        MaskedInput mask;
-        editField(window, valueColumn, highlightRow, field.width, field.buffer, field.buffer.data());
-    } else {
-        editField(window, valueColumn, highlightRow, field.width, field.buffer, field.buffer.data());
-    }
+    // Passwords are echoed as stars; the record keeps them as typed.
+    std::optional<MaskedInput> mask;
+    if (highlightRow == 7 || highlightRow == 8) mask.emplace();
+    editField(window, valueColumn, highlightRow, field.width, field.buffer, field.buffer.data());
 }
 
 }  // namespace
@@ -156,7 +168,8 @@ void editUsers() {
     WindowPtr window = openWindow(1, 5, 80, 19, 15, 1, 15, "User Editor -- Varnoset ", 24);
     if (!window) return showAlert("Memmory Allocaton Error", 1);
     drawFrame(*window);
-    for (int row = 3; row <= lastFieldRow; ++row) printAt(*window, labelOfRow(row), labelColumn, row);
+    for (int row = 3; row <= lastFieldRow; ++row)
+        printAt(*window, labelOfRow(row), labelColumn, row);
     showUserFields(record, *window);
     highlightLabel(*window, firstFieldRow);
     highlightRow = firstFieldRow;

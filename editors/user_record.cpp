@@ -58,9 +58,13 @@ int textLineCount() {
     return std::clamp(configLines.lineCount - 1, 0, listed);
 }
 
-bool isTextLine(int index) { return index >= 0 && index < textLineCount(); }
+bool isTextLine(int index) {
+    return index >= 0 && index < textLineCount();
+}
 
-const ConfigLine& tableLine(int index) { return configLines.lines[static_cast<std::size_t>(index)]; }
+const ConfigLine& tableLine(int index) {
+    return configLines.lines[static_cast<std::size_t>(index)];
+}
 
 // Takes a value from a block line: from its first letter or digit at or after
 // the start offset to the end of the line. A value longer than the field keeps

@@ -1,0 +1,227 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "config/config_lines.h"
+#include "editors/user_record.h"
+#include "tests/test_support.h"
+
+namespace {
+
+const char* const sampleBlock[] = {"User        7\n",
+                                   "Name        Sample Point\n",
+                                   "Address     2:280/1208.99\n",
+                                   "Route-To    2:280/1208\n",
+                                   "AreaFixPwd  SECRET\n",
+                                   "PktPwd      PKTPW\n",
+                                   "Highbit     1\n",
+                                   "Comment     Default\n",
+                                   "Arealist    cv.lst\n",
+                                   "PackType    ZIP\n",
+                                   "ReplyAddr   sample@example.net\n",
+                                   "\n"};
+
+// Puts the lines in the table as a load would, with the empty extra entry.
+void setTable(const std::vector<std::string>& lines) {
+    startHeadless({});
+    configLines.lines.clear();
+    for (const auto& line : lines) configLines.lines.emplace_back(line);
+    configLines.lines.emplace_back();
+    configLines.lineCount = static_cast<std::int16_t>(configLines.lines.size());
+}
+
+std::vector<std::string> blockWith(int k, const std::string& line) {
+    std::vector<std::string> lines(std::begin(sampleBlock), std::end(sampleBlock));
+    lines[static_cast<std::size_t>(k)] = line;
+    return lines;
+}
+
+std::string field(const UserRecord& r, int k) {
+    const std::string_view values[] = {r.name.view(),       r.address.view(),  r.routeTo.view(),
+                                       r.areaFixPwd.view(), r.pktPwd.view(),   r.highbit.view(),
+                                       r.comment.view(),    r.arealist.view(), r.packType.view(),
+                                       r.replyAddr.view()};
+    return std::string(values[k - 1]);
+}
+
+std::vector<std::string> tableText() {
+    std::vector<std::string> out;
+    for (int i = 0; i + 1 < configLines.lineCount; ++i)
+        out.emplace_back(configLines.lines[static_cast<std::size_t>(i)].view());
+    return out;
+}
+
+UserRecord readAt(int blockLine) {
+    UserRecord record;
+    record.blockLine = static_cast<std::int16_t>(blockLine);
+    readUserBlock(record);
+    return record;
+}
+
+}  // namespace
+
+TEST(UserBlockCodec, ValuesAreReadByPositionFromTheirFirstLetterOrDigit) {
+    const std::string s39(39, 'r'), s40(40, 's'), s45(45, 't');
+    struct Case {
+        const char* what;
+        int k;
+        std::string line;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"plain value", 7, "Comment     Default\n", "Default\n"},
+        {"label and spaces only", 5, "PktPwd      \n", " \n"},
+        {"bare keyword", 1, "Name\n", "\n"},
+        {"leading punctuation dropped", 4, "AreaFixPwd  !#secret\n", "secret\n"},
+        {"leading quote dropped", 1, "Name        \"Jan\" Bos\n", "Jan\" Bos\n"},
+        {"code page 437 letter is not a letter", 1, "Name        \x82mile\n", "mile\n"},
+        {"other spacing", 1, "Name  Bob\n", "Bob\n"},
+        {"label not compared", 1, "Address     2:280/1\n", "ss     2:280/1\n"},
+        {"ReplyAddr of 45 is cut to 40", 10, "ReplyAddr   " + s45 + "\n", s45.substr(0, 40) + "\n"},
+        {"ReplyAddr of 40 kept", 10, "ReplyAddr   " + s40 + "\n", s40 + "\n"},
+        {"ReplyAddr of 40 without newline gets one", 10, "ReplyAddr   " + s40, s40 + "\n"},
+        {"ReplyAddr of 39 unchanged", 10, "ReplyAddr   " + s39 + "\n", s39 + "\n"},
+        {"ReplyAddr of 39 without newline unchanged", 10, "ReplyAddr   " + s39, s39},
+        {"name longer than its field", 1, "Name        " + s45 + "\n", s45.substr(0, 30) + "\n"},
+        {"highbit of two characters", 6, "Highbit     10\n", "1\n"},
+        {"packer of four characters", 9, "PackType    GZIP\n", "GZI\n"},
+        {"line shorter than its start offset", 3, "Rou\n", "\n"},
+        {"empty line", 2, "\n", "\n"},
+        // Only the first 89 characters are looked at; what they hold of the
+        // value still ends its line.
+        {"value beyond the work line", 1, "Name" + std::string(90, ' ') + "Bob\n", " \n"},
+        {"value cut by the work line", 1, "Name" + std::string(80, ' ') + "Bob Bobson\n",
+         "Bob B\n"},
+    };
+    for (const auto& c : cases) {
+        setTable(blockWith(c.k, c.line));
+        EXPECT_EQ(field(readAt(0), c.k), c.expected) << c.what;
+    }
+}
+
+TEST(UserBlockCodec, UserNumberIsTheDecimalAfterUser) {
+    const std::pair<const char*, int> cases[] = {
+        {"User        12\n", 12}, {"User\n", 0},      {"User        x3\n", 0},
+        {"User   -3\n", -3},      {"User  +4x\n", 4}, {"User 99999999\n", 32767},
+        {"  User 5 User 6\n", 5},
+    };
+    for (const auto& [line, number] : cases) {
+        setTable(blockWith(0, line));
+        EXPECT_EQ(readAt(0).userNumber, number) << line;
+    }
+}
+
+TEST(UserBlockCodec, BlockTestSkipsCommentsAndNeedsTheSpace) {
+    const std::pair<const char*, bool> cases[] = {
+        {"User        1\n", true},       {"% User        1\n", false}, {"Username\n", false},
+        {"Name   Power User 2\n", true}, {" %User 1\n", true},         {"user 1\n", false},
+    };
+    for (const auto& [line, expected] : cases) EXPECT_EQ(isUserBlockLine(line), expected) << line;
+}
+
+TEST(UserBlockCodec, WritingBackGivesTwelveColumnLabels) {
+    setTable({"Top\n", "User 3\n", "Name   Bob\n", "Address 2:2/2.2\n", "Route-To    2:2/2\n",
+              "AreaFixPwd  -pw\n", "PktPwd\n", "Highbit     \n", "Comment     Default\n",
+              "Arealist    cv.lst\n", "PackType    ZIP\n", "ReplyAddr   a@b.c\n", "\n", "After\n"});
+    UserRecord record = readAt(1);
+    writeUserBlock(record);
+    EXPECT_EQ(tableText(), (std::vector<std::string>{
+                               "Top\n", "User 3\n", "Name        Bob\n", "Address     2:2/2.2\n",
+                               "Route-To    2:2/2\n", "AreaFixPwd  pw\n", "PktPwd      \n",
+                               "Highbit      \n", "Comment     Default\n", "Arealist    cv.lst\n",
+                               "PackType    ZIP\n", "ReplyAddr   a@b.c\n", "\n", "After\n"}));
+    // Read again, the bare label and the single space both read as a space.
+    record = readAt(1);
+    EXPECT_EQ(record.pktPwd.view(), " \n");
+    EXPECT_EQ(record.highbit.view(), " \n");
+}
+
+TEST(UserBlockCodec, CleanBlockRoundTripsUnchanged) {
+    const std::vector<std::string> lines(std::begin(sampleBlock), std::end(sampleBlock));
+    setTable(lines);
+    UserRecord record = readAt(0);
+    EXPECT_EQ(record.userNumber, 7);
+    EXPECT_EQ(record.name.view(), "Sample Point\n");
+    writeUserBlock(record);
+    EXPECT_EQ(tableText(), lines);
+
+    // Defaults ("\n") are written as the bare label.
+    setUserDefaults(record);
+    writeUserBlock(record);
+    EXPECT_EQ(configLines.lines[1].view(), "Name        \n");
+    EXPECT_EQ(configLines.lines[9].view(), "PackType    ZIP\n");
+}
+
+TEST(UserBlockCodec, BlockCutOffAtTheEndStaysInsideTheTable) {
+    setTable({"Top\n", "User 1\n", "Name        Ann\n", "Address     1:1/1.1"});
+    UserRecord record = readAt(1);
+    EXPECT_EQ(record.name.view(), "Ann\n");
+    EXPECT_EQ(record.address.view(), "1:1/1.1");  // the file's last line keeps having no newline
+    EXPECT_EQ(record.routeTo.view(), "\n");
+    EXPECT_EQ(record.replyAddr.view(), "\n");
+    record.name = "Bea\n";
+    writeUserBlock(record);
+    EXPECT_EQ(configLines.lineCount, 5);
+    EXPECT_EQ(tableText(), (std::vector<std::string>{"Top\n", "User 1\n", "Name        Bea\n",
+                                                     "Address     1:1/1.1"}));
+    EXPECT_TRUE(configLines.lines[4].empty());
+
+    // A block line outside the table reads as empty and writes nothing.
+    for (int outside : {-1, 4, 99}) {
+        record = readAt(outside);
+        EXPECT_EQ(record.userNumber, 0);
+        EXPECT_EQ(record.name.view(), "\n");
+        record.name = "Zed\n";
+        writeUserBlock(record);
+        EXPECT_EQ(configLines.lines[2].view(), "Name        Bea\n") << outside;
+        EXPECT_TRUE(configLines.lines[4].empty()) << outside;
+    }
+}
+
+TEST(UserBlockCodec, StoreNewUserCopiesTheRecordAndMovesTheIndex) {
+    setTable(std::vector<std::string>(30, "x\n"));
+    currentUser.blockLine = 3;
+    UserRecord record;
+    setUserDefaults(record);
+    record.blockLine = 9;
+    record.userNumber = 4;
+    record.name = "New\n";
+    newUserIndex = 5;
+    storeNewUser(record);
+    EXPECT_EQ(newUserPending, 1);
+    EXPECT_EQ(newUserIndex, 17);
+    EXPECT_EQ(currentUser.userNumber, 4);
+    EXPECT_EQ(currentUser.name.view(), "New\n");
+    EXPECT_EQ(currentUser.packType.view(), "ZIP\n");
+    EXPECT_EQ(currentUser.blockLine, 3);
+
+    // A last block cut off at the end of the table: the new one goes last.
+    newUserIndex = 25;
+    storeNewUser(record);
+    EXPECT_EQ(newUserIndex, 30);
+}
+
+TEST(UserBlockCodec, NewBlockNeverSplitsALine) {
+    const std::string full(149, 'f');
+    struct Case {
+        const char* what;
+        std::vector<std::string> lines;
+        int index;
+        int expected;
+        std::string lastLine;  // the last entry afterwards
+    };
+    const Case cases[] = {
+        {"between two lines", {"a\n", "b\n", "c\n"}, 1, 1, "c\n"},
+        {"before the table", {"a\n", "b\n"}, -2, 0, "b\n"},
+        {"past the table", {"a\n", "b\n"}, 14, 2, "b\n"},
+        {"inside a long line", {"a\n", full, "rest\n", "c\n"}, 2, 3, "c\n"},
+        {"after a last line without newline", {"a\n", "b"}, 2, 2, "b\n"},
+        {"after a full last entry", {"a\n", "b\n", full}, 3, 2, full},
+    };
+    for (const auto& c : cases) {
+        setTable(c.lines);
+        EXPECT_EQ(newBlockPosition(c.index), c.expected) << c.what;
+        EXPECT_EQ(tableText().back(), c.lastLine) << c.what;
+    }
+}
