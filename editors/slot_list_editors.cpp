@@ -110,7 +110,7 @@ std::array<FixedText<77>, 10> shiftKeySlots;
 // the part that did not fit is never lost unseen.
 struct SlotLine {
     int index = 0;
-    bool writeBack = true;
+    bool rewrite = true;
 };
 
 // The entries that hold file text: the table's last entry is never saved.
@@ -138,6 +138,7 @@ class SlotList {
 
     void run() {
         if (!collect()) {
+            // Nothing of this kind to list: say so and leave every line alone.
             showAlert(kind_.missingBlock, 0);
             return;
         }
@@ -162,7 +163,7 @@ class SlotList {
                 const int k = highlightRow - firstListRow;
                 if (editField(*window, kind_.listColumn, highlightRow, kind_.fieldWidth,
                               slot(k).buffer(), slot(k).c_str()) == 1)
-                    lines_[static_cast<std::size_t>(k)].writeBack = true;
+                    lines_[static_cast<std::size_t>(k)].rewrite = true;
             } else if (key == 0) {
                 const int scanCode = readKey();
                 if (scanCode == scan::up) moveUp(*window);
@@ -192,8 +193,8 @@ class SlotList {
             replaceFirst(copy, kind_.prefix, "");
             SlotLine& where = lines_[static_cast<std::size_t>(listed_)];
             where.index = start + k;
-            where.writeBack = copy.size() <= FixedText<Width>::capacity;
-            if (where.writeBack) {
+            where.rewrite = copy.size() <= FixedText<Width>::capacity;
+            if (where.rewrite) {
                 slot(listed_) = copy.view();
             } else {
                 // Cut to the longest text a slot holds, with its newline.
@@ -205,7 +206,7 @@ class SlotList {
         if (listed_ == 0) return false;
         if (!kind_.forcedFirst.empty()) {
             slot(0) = kind_.forcedFirst;
-            lines_[0].writeBack = true;
+            lines_[0].rewrite = true;
         }
         return true;
     }
@@ -213,7 +214,7 @@ class SlotList {
     void writeBack() {
         for (int k = 0; k < listed_; ++k) {
             const SlotLine& where = lines_[static_cast<std::size_t>(k)];
-            if (!where.writeBack) continue;
+            if (!where.rewrite) continue;
             ConfigLine& line = configLines.lines[static_cast<std::size_t>(where.index)];
             line = kind_.prefix;
             line.append(slot(k).view());
