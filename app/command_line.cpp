@@ -44,7 +44,8 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
         result.out = "varnoset " VARNOSET_VERSION "\n";
     } else {
         const std::string_view bad =
-            (argument == "--help" || argument == "-h" || argument == "--version") ? argv[2] : argument;
+            (argument == "--help" || argument == "-h" || argument == "--version") ? argv[2]
+                                                                                  : argument;
         result.status = 2;
         result.err = "varnoset: unknown argument '" + std::string(bad) +
                      "'\nTry 'varnoset --help' for more information.\n";

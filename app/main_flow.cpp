@@ -13,7 +13,9 @@ namespace {
 ExitView exitView = ExitView::cleared;
 }
 
-ExitView exitViewAfterRun() { return exitView; }
+ExitView exitViewAfterRun() {
+    return exitView;
+}
 
 int runProgram() {
     exitView = ExitView::cleared;

@@ -48,7 +48,9 @@ bool pixel(int column, int pixelRow) {
 }
 
 // Bands slant: each screen row down moves them two columns to the right.
-int hueAt(int column, int row) { return ((column + 2 * (6 - row)) / bandWidth) % 7; }
+int hueAt(int column, int row) {
+    return ((column + 2 * (6 - row)) / bandWidth) % 7;
+}
 
 void put(ScreenImage& image, int x, int y, std::uint8_t c, std::uint8_t attribute) {
     const std::size_t at = static_cast<std::size_t>((y - 1) * screenColumns + (x - 1)) * 2;
@@ -93,8 +95,9 @@ ScreenImage buildMainMenuScreen() {
     putText(image, 2, 11, "╟─┴┐ ╟─   ╙──┤  ╙─┐ o", labelColour);
     putText(image, 2, 12, "╨  ┴ ╨──┘ ╙──┘ ╙──┘ o", labelColour);
     constexpr std::array<std::string_view, 7> keyLines = {
-        "F1: Edit Mood Kludges", "F2: Edit Origin Lines", "F3: Edit Shift Keys", "F4: User Editor",
-        "F5: Delete cv.log",     "F6: Color Editor",      "F7: Edit Echo Descriptions"};
+        "F1: Edit Mood Kludges",     "F2: Edit Origin Lines", "F3: Edit Shift Keys",
+        "F4: User Editor",           "F5: Delete cv.log",     "F6: Color Editor",
+        "F7: Edit Echo Descriptions"};
     for (std::size_t i = 0; i < keyLines.size(); ++i)
         putText(image, 3, 13 + static_cast<int>(i), keyLines[i], keyColour);
     putText(image, 35, 16, "- Use Arrow Keys to go through menus", hintColour);
@@ -118,14 +121,29 @@ void runMainMenu() {
         key = readKey();
         if (key != 0) continue;
         switch (readKey()) {
-            case scan::f1: runMoodEditor(); break;
-            case scan::f2: runOriginEditor(); break;
-            case scan::f3: runShiftKeyEditor(); break;
-            case scan::f4: editUsers(); break;
-            case scan::f5: deleteLogFile(); break;
-            case scan::f6: runColourEditor(); break;
-            case scan::f7: runEchoDescriptionEditor(); break;
-            default: break;
+            case scan::f1:
+                runMoodEditor();
+                break;
+            case scan::f2:
+                runOriginEditor();
+                break;
+            case scan::f3:
+                runShiftKeyEditor();
+                break;
+            case scan::f4:
+                editUsers();
+                break;
+            case scan::f5:
+                deleteLogFile();
+                break;
+            case scan::f6:
+                runColourEditor();
+                break;
+            case scan::f7:
+                runEchoDescriptionEditor();
+                break;
+            default:
+                break;
         }
     }
     saveConfig();

@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -119,7 +121,16 @@ std::optional<std::string> replaceConfig(std::string_view bytes) {
         unlink(newName);
         return error;
     }
-    if (rename(newName, configName) != 0) {
+    // A cv.cfg that is a symbolic link keeps being one: the file it names is
+    // replaced. Across file systems that cannot be done atomically, so it is
+    // refused rather than half done.
+    std::string target = configName;
+    if (lstat(configName, &st) == 0 && S_ISLNK(st.st_mode)) {
+        const std::unique_ptr<char, decltype(&std::free)> resolved(realpath(configName, nullptr),
+                                                                   &std::free);
+        if (resolved) target = resolved.get();
+    }
+    if (rename(newName, target.c_str()) != 0) {
         const int error = errno;
         unlink(newName);
         return reason(configName, error);
@@ -131,7 +142,7 @@ std::optional<std::string> replaceConfig(std::string_view bytes) {
 // The save must not be cut short by a signal: it either happens whole or the
 // old file stays.
 class SignalBlock {
-public:
+  public:
     SignalBlock() {
         sigset_t set;
         sigemptyset(&set);
@@ -142,7 +153,7 @@ public:
     SignalBlock(const SignalBlock&) = delete;
     SignalBlock& operator=(const SignalBlock&) = delete;
 
-private:
+  private:
     sigset_t saved_{};
 };
 
@@ -184,7 +195,10 @@ std::string renderConfig(const ConfigLines& table, bool userPending, int userInd
     // A block index past the table (a block cut off at the end) puts the new
     // block last; a negative one puts it first.
     const int at = std::clamp(userIndex, 0, std::max(written, 0));
-    for (int i = 0; i < at; ++i) appendWithCrLf(out, table.lines[static_cast<std::size_t>(i)].view());
+    for (int i = 0; i < at; ++i)
+        appendWithCrLf(out, table.lines[static_cast<std::size_t>(i)].view());
+    // The block starts a line of its own, even after a last line without one.
+    if (!out.empty() && out.back() != '\n') out += "\r\n";
     appendWithCrLf(out, formatUserBlock(currentUser));
     for (int i = at; i < written; ++i)
         appendWithCrLf(out, table.lines[static_cast<std::size_t>(i)].view());
@@ -198,7 +212,8 @@ int loadConfig() {
         return 0;
     }
     if (fd < 0) {
-        loadMessage(std::string("cv.cfg cannot be read: ") + std::strerror(errno) + "..Press a key");
+        loadMessage(std::string("cv.cfg cannot be read: ") + std::strerror(errno) +
+                    "..Press a key");
         endProgram(1, ExitView::keepTopRow);
     }
     struct stat st {};

@@ -13,7 +13,7 @@ template <std::size_t N>
 class FixedText {
     static_assert(N >= 1);
 
-public:
+  public:
     static constexpr std::size_t capacity = N - 1;  // characters, without terminator
 
     FixedText() { data_[0] = '\0'; }
@@ -46,12 +46,14 @@ public:
     void set(std::size_t i, char c) {
         if (i < capacity) data_[i] = c;
     }
-    bool contains(std::string_view pattern) const { return view().find(pattern) != std::string_view::npos; }
+    bool contains(std::string_view pattern) const {
+        return view().find(pattern) != std::string_view::npos;
+    }
     // The whole buffer, for editors that write into it in place.
     std::span<char> buffer() { return {data_.data(), N}; }
 
     bool operator==(std::string_view other) const { return view() == other; }
 
-private:
+  private:
     std::array<char, N> data_{};
 };

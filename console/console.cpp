@@ -110,13 +110,17 @@ void installBackend(std::unique_ptr<Backend> newBackend) {
     }
 }
 
-Backend* activeBackend() { return backend.get(); }
+Backend* activeBackend() {
+    return backend.get();
+}
 
 void leaveConsole(ExitView view) {
     if (backend) backend->leave(screenCells, view);
 }
 
-void endProgram(int status, ExitView view) { throw ProgramEnd{status, view}; }
+void endProgram(int status, ExitView view) {
+    throw ProgramEnd{status, view};
+}
 
 void setTextMode(int) {
     state.window = {1, 1, screenColumns, screenRows};
@@ -131,7 +135,9 @@ void setTextWindow(int left, int top, int right, int bottom) {
     state.cursorRow = top;
 }
 
-TextWindow activeTextWindow() { return state.window; }
+TextWindow activeTextWindow() {
+    return state.window;
+}
 
 void moveCursor(int x, int y) {
     const int column = state.window.left + x - 1;
@@ -141,8 +147,12 @@ void moveCursor(int x, int y) {
     state.cursorRow = row;
 }
 
-int cursorX() { return state.cursorColumn - state.window.left + 1; }
-int cursorY() { return state.cursorRow - state.window.top + 1; }
+int cursorX() {
+    return state.cursorColumn - state.window.left + 1;
+}
+int cursorY() {
+    return state.cursorRow - state.window.top + 1;
+}
 
 void consoleWrite(std::string_view text) {
     for (char c : text) putCharacter(static_cast<std::uint8_t>(c), state.window, false, false);
@@ -164,8 +174,12 @@ void setBackground(int colour) {
     state.attribute = static_cast<std::uint8_t>((state.attribute & 0x8F) | ((colour * 16) & 0x70));
 }
 
-void setTextAttribute(int attribute) { state.attribute = static_cast<std::uint8_t>(attribute); }
-int textAttribute() { return state.attribute; }
+void setTextAttribute(int attribute) {
+    state.attribute = static_cast<std::uint8_t>(attribute);
+}
+int textAttribute() {
+    return state.attribute;
+}
 
 void clearWindow() {
     for (int y = state.window.top; y <= state.window.bottom; ++y)
@@ -211,8 +225,12 @@ int readKey() {
     return key & 0xFF;
 }
 
-void setCursorShape(int shape) { state.shape = shape; }
-int cursorShape() { return state.shape; }
+void setCursorShape(int shape) {
+    state.shape = shape;
+}
+int cursorShape() {
+    return state.shape;
+}
 
 void speakerOn(int hertz) {
     if (backend) backend->tone(hertz);

@@ -36,7 +36,7 @@ enum class ExitView {
 };
 
 class Backend {
-public:
+  public:
     virtual ~Backend() = default;
     // Shows the screen; called whenever the program is about to wait.
     virtual void present(const ScreenImage& cells, int cursorColumn, int cursorRow,

@@ -50,9 +50,11 @@ struct ReverseEntry {
 
 constexpr std::array<ReverseEntry, 128> buildReverse() {
     std::array<ReverseEntry, 128> table{};
-    for (int i = 0; i < 128; ++i) table[i] = {glyphTable[128 + i], static_cast<std::uint8_t>(128 + i)};
-    std::sort(table.begin(), table.end(),
-              [](const ReverseEntry& a, const ReverseEntry& b) { return a.codePoint < b.codePoint; });
+    for (int i = 0; i < 128; ++i)
+        table[i] = {glyphTable[128 + i], static_cast<std::uint8_t>(128 + i)};
+    std::sort(table.begin(), table.end(), [](const ReverseEntry& a, const ReverseEntry& b) {
+        return a.codePoint < b.codePoint;
+    });
     return table;
 }
 
@@ -60,7 +62,9 @@ constexpr std::array<ReverseEntry, 128> reverseTable = buildReverse();
 
 }  // namespace
 
-char32_t cp437ToCodePoint(std::uint8_t byte) { return glyphTable[byte]; }
+char32_t cp437ToCodePoint(std::uint8_t byte) {
+    return glyphTable[byte];
+}
 
 std::string cp437ToUtf8(std::uint8_t byte) {
     const char32_t cp = glyphTable[byte];
@@ -80,9 +84,9 @@ std::string cp437ToUtf8(std::uint8_t byte) {
 
 int codePointToCp437(char32_t codePoint) {
     if (codePoint < 0x80) return static_cast<int>(codePoint);
-    const auto* it = std::lower_bound(
-        reverseTable.begin(), reverseTable.end(), codePoint,
-        [](const ReverseEntry& e, char32_t cp) { return e.codePoint < cp; });
+    const auto* it =
+        std::lower_bound(reverseTable.begin(), reverseTable.end(), codePoint,
+                         [](const ReverseEntry& e, char32_t cp) { return e.codePoint < cp; });
     if (it != reverseTable.end() && it->codePoint == codePoint) return it->byte;
     return -1;
 }
@@ -98,7 +102,8 @@ std::string utf8ToCp437(std::string_view text) {
             continue;
         }
         char32_t cp = extra == 0 ? lead : lead & (0x3F >> extra);
-        for (int k = 1; k <= extra; ++k) cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+        for (int k = 1; k <= extra; ++k)
+            cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
         i += static_cast<std::size_t>(extra) + 1;
         const int byte = codePointToCp437(cp);
         out += byte < 0 ? '?' : static_cast<char>(byte);

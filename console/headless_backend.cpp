@@ -19,10 +19,18 @@ int HeadlessBackend::nextKey() {
     return key;
 }
 
-void HeadlessBackend::bell() { events.push_back({EventKind::bell, 0}); }
-void HeadlessBackend::tone(int hertz) { events.push_back({EventKind::tone, hertz}); }
-void HeadlessBackend::silence() { events.push_back({EventKind::silence, 0}); }
-void HeadlessBackend::pause(int milliseconds) { events.push_back({EventKind::pause, milliseconds}); }
+void HeadlessBackend::bell() {
+    events.push_back({EventKind::bell, 0});
+}
+void HeadlessBackend::tone(int hertz) {
+    events.push_back({EventKind::tone, hertz});
+}
+void HeadlessBackend::silence() {
+    events.push_back({EventKind::silence, 0});
+}
+void HeadlessBackend::pause(int milliseconds) {
+    events.push_back({EventKind::pause, milliseconds});
+}
 
 void HeadlessBackend::leave(const ScreenImage& cells, ExitView view) {
     presented = cells;

@@ -11,7 +11,7 @@
 struct KeyScriptExhausted {};
 
 class HeadlessBackend : public Backend {
-public:
+  public:
     enum class EventKind { present, key, bell, tone, silence, pause, leave };
     struct Event {
         EventKind kind;
@@ -41,6 +41,6 @@ public:
     bool left = false;
     ExitView leftView = ExitView::cleared;
 
-private:
+  private:
     std::deque<int> keys_;
 };

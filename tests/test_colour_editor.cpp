@@ -13,19 +13,6 @@ namespace {
 constexpr std::uint8_t plainWord = 0x0F, blinkingWord = 0x85;
 constexpr std::uint8_t barWord = 0x7F, blinkingBarWord = 0xF5;
 
-// Loads the configuration text (LF line ends) into the table.
-void load(const ScratchDir& dir, const std::string& text) {
-    dir.write("cv.cfg", crlf(text));
-    ASSERT_EQ(loadConfig(), 1);
-}
-
-std::vector<std::string> tableLines() {
-    std::vector<std::string> out;
-    for (int i = 0; i + 1 < configLines.lineCount; ++i)
-        out.emplace_back(configLines.lines[static_cast<std::size_t>(i)].view());
-    return out;
-}
-
 // Runs the editor until the script runs out, leaving its window on screen.
 void runUntilKeysRunOut() {
     try {
@@ -164,7 +151,7 @@ TEST(ColourEditor, EnterMovesTheActiveMarkBetweenLines) {
     for (const Case& c : cases) {
         ScratchDir dir;
         startHeadless(c.script);
-        load(dir, c.config);
+        loadConfigText(dir, c.config);
         activeScheme = static_cast<std::int16_t>(c.activeBefore);
         runColourEditor();
         EXPECT_EQ(tableLines(), c.linesAfter) << c.what;
@@ -221,7 +208,7 @@ TEST(ColourEditor, LongListScrollsUnderTheInstructions) {
         config += "%Colors 1 2 3 4 5 6 7 8 9 10 Scheme" + std::string(1, 'A' + i) + "\n";
     ScratchDir dir;
     startHeadless(keys({key::pageDown, key::enter}));
-    load(dir, config);
+    loadConfigText(dir, config);
     runUntilKeysRunOut();
     // Twenty moves: eighteen rows down, then two schemes scrolled in.
     EXPECT_EQ(highlightRow, 22);
@@ -234,7 +221,7 @@ TEST(ColourEditor, LongListScrollsUnderTheInstructions) {
     EXPECT_EQ(std::string(configLines.lines[20].view()), " Colors 1 2 3 4 5 6 7 8 9 10 SchemeU\n");
 
     startHeadless(keys({key::pageDown, key::pageDown, key::pageUp}));
-    load(dir, config);
+    loadConfigText(dir, config);
     runUntilKeysRunOut();
     EXPECT_EQ(highlightRow, 4);
     EXPECT_EQ(screenRow(4, 63, 69), "SchemeE");

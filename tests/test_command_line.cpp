@@ -18,7 +18,11 @@ TEST(CommandLine, ArgumentsAndAnswers) {
         {{"varnoset", "--help"}, false, 0, "Usage: varnoset", ""},
         {{"varnoset", "-h"}, false, 0, "Usage: varnoset", ""},
         {{"varnoset", "--version"}, false, 0, "varnoset 1.01\n", ""},
-        {{"varnoset", "cv.cfg"}, false, 2, "", "varnoset: unknown argument 'cv.cfg'\nTry 'varnoset --help'"},
+        {{"varnoset", "cv.cfg"},
+         false,
+         2,
+         "",
+         "varnoset: unknown argument 'cv.cfg'\nTry 'varnoset --help'"},
         {{"varnoset", "--help", "extra"}, false, 2, "", "varnoset: unknown argument 'extra'"},
         {{"varnoset", "-x"}, false, 2, "", "varnoset: unknown argument '-x'"},
     };

@@ -2,8 +2,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <filesystem>
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -54,7 +54,9 @@ TEST(ConfigPieces, LinesBecomePiecesOfAtMost149Characters) {
         {"empty file", "", {}},
         {"148 characters and newline fit one piece", s148 + "\n", {s148 + "\n"}},
         {"149 characters leave the newline alone", s149 + "\n", {s149, "\n"}},
-        {"200 characters split 149 + 51", s200 + "\r\n", {std::string(149, 'c'), std::string(51, 'c') + "\n"}},
+        {"200 characters split 149 + 51",
+         s200 + "\r\n",
+         {std::string(149, 'c'), std::string(51, 'c') + "\n"}},
         {"Ctrl-Z ends the file", "one\r\ntw\x1Ao\r\nthree\r\n", {"one\n", "tw"}},
         {"lone carriage returns dropped", "a\rb\n", {"ab\n"}},
         {"blank lines kept", "\r\n\r\nx\r\n", {"\n", "\n", "x\n"}},
@@ -89,10 +91,14 @@ TEST(ConfigSave, WhatTheSaveDrops) {
     };
     const Case cases[] = {
         {"deleted entries dropped", "a\r\n*DELETED*\r\n% was *DELETED here\r\nb\r\n", "a\r\nb\r\n"},
-        {"text after Ctrl-Z lost", "a\r\nb\x1A" "c\r\n", "a\r\nb"},
+        {"text after Ctrl-Z lost",
+         "a\r\nb\x1A"
+         "c\r\n",
+         "a\r\nb"},
         {"LF-only file saved with CR LF", "a\nb\n", "a\r\nb\r\n"},
         {"empty file stays empty", "", ""},
-        {"long line written back whole", std::string(200, 'x') + "\r\n", std::string(200, 'x') + "\r\n"},
+        {"long line written back whole", std::string(200, 'x') + "\r\n",
+         std::string(200, 'x') + "\r\n"},
     };
     for (const auto& c : cases) {
         LoadedConfig config(c.input);
@@ -118,8 +124,8 @@ TEST(ConfigSave, PendingUserBlockIsInsertedAndKeepsDeletedLines) {
         {2, "l0\r\nl1\r\n" + block + "*DELETED*\r\nl3\r\n"},
         {0, block + input},
         {-2, block + input},
-        {4, input + block},    // last entry: after every line
-        {40, input + block},   // a block cut off at the end: never past the table
+        {4, input + block},   // last entry: after every line
+        {40, input + block},  // a block cut off at the end: never past the table
     };
     for (const auto& c : cases) {
         LoadedConfig config(input);
@@ -212,4 +218,19 @@ TEST(ConfigLoad, LargestCountableFileIsAccepted) {
     LoadedConfig config(std::string(32766, '\n'));
     EXPECT_EQ(config.loaded, 1);
     EXPECT_EQ(configLines.lineCount, 32767);
+}
+
+TEST(ConfigSave, SymbolicLinkKeepsPointingAtTheReplacedFile) {
+    ScratchDir dir;
+    std::filesystem::create_directory("real");
+    dir.write("real/corvane.cfg", "Mood a\r\n");
+    std::filesystem::create_symlink("real/corvane.cfg", "cv.cfg");
+    startHeadless({});
+    ASSERT_EQ(loadConfig(), 1);
+    configLines.lines[0] = "Mood b\n";
+    EXPECT_EQ(saveAndCatch(), 0);
+    EXPECT_TRUE(std::filesystem::is_symlink("cv.cfg"));
+    EXPECT_EQ(dir.read("real/corvane.cfg"), "Mood b\r\n");
+    EXPECT_EQ(dir.read("backup.cfg"), "Mood a\r\n");
+    EXPECT_FALSE(dir.exists("new.cfg"));
 }

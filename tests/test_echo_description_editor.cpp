@@ -13,18 +13,6 @@ namespace {
 
 constexpr std::uint8_t highlighted = 0x73, plain = 0x03;
 
-void load(const ScratchDir& dir, const std::string& text) {
-    dir.write("cv.cfg", crlf(text));
-    ASSERT_EQ(loadConfig(), 1);
-}
-
-std::vector<std::string> tableLines() {
-    std::vector<std::string> out;
-    for (int i = 0; i + 1 < configLines.lineCount; ++i)
-        out.emplace_back(configLines.lines[static_cast<std::size_t>(i)].view());
-    return out;
-}
-
 std::string padded(std::string text, std::size_t width) {
     text.resize(std::max(text.size(), width), ' ');
     return text;
@@ -144,7 +132,7 @@ TEST(EchoDescriptionEditor, ShortListsStopAtTheirLastEntry) {
     for (const Case& c : cases) {
         ScratchDir dir;
         startHeadless(c.script);
-        load(dir, numberedEntries(c.entries));
+        loadConfigText(dir, numberedEntries(c.entries));
         runUntilKeysRunOut();
         EXPECT_EQ(highlightRow, c.row);
         EXPECT_EQ(highlightedRows(), std::vector<int>{c.row});
@@ -175,7 +163,7 @@ TEST(EchoDescriptionEditor, EscapeInEveryFieldRewritesTheLineAsItWasRead) {
     for (const Case& c : cases) {
         ScratchDir dir;
         startHeadless(keys({key::enter, key::escape, key::escape, key::escape, key::escape}));
-        load(dir, "Mood first\n" + c.line);
+        loadConfigText(dir, "Mood first\n" + c.line);
         runEchoDescriptionEditor();
         EXPECT_EQ(tableLines(), (std::vector<std::string>{"Mood first\n", c.rewritten})) << c.line;
     }
@@ -187,7 +175,7 @@ TEST(EchoDescriptionEditor, TypedValuesReachTheLineAndTheRow) {
     startHeadless(keys({key::down, key::enter, key::backspace, key::backspace, key::backspace,
                         "NEW", key::enter, key::backspace, key::backspace, key::backspace, "Ne", 10,
                         "w", key::enter, key::escape}));
-    load(dir, "Desc AREA Words GRP\nDesc OLD Old GRP\n");
+    loadConfigText(dir, "Desc AREA Words GRP\nDesc OLD Old GRP\n");
     runUntilKeysRunOut();
     EXPECT_EQ(tableLines(),
               (std::vector<std::string>{"Desc AREA Words GRP\n", editorLine("NEW", "New", "GRP")}));
@@ -195,12 +183,12 @@ TEST(EchoDescriptionEditor, TypedValuesReachTheLineAndTheRow) {
 
     startHeadless(keys({key::down, key::enter, key::backspace, key::backspace, key::backspace,
                         "NEW", key::enter, key::escape, key::enter, key::escape}));
-    load(dir, "Desc AREA Words GRP\nDesc OLD Old GRP\n");
+    loadConfigText(dir, "Desc AREA Words GRP\nDesc OLD Old GRP\n");
     runEchoDescriptionEditor();
     EXPECT_EQ(tableLines()[1], editorLine("NEW", "Old", "GRP"));
 
     startHeadless(keys({key::down, key::enter, key::escape, key::escape, key::escape}));
-    load(dir, "Desc AREA Words GRP\nDesc OLD Old GRP\n");
+    loadConfigText(dir, "Desc AREA Words GRP\nDesc OLD Old GRP\n");
     runUntilKeysRunOut();
     EXPECT_EQ(screenRow(4, 2, 78), listRow("OLD", "Old", "GRP"));
     EXPECT_EQ(highlightedRows(), std::vector<int>{4});
@@ -211,7 +199,7 @@ TEST(EchoDescriptionEditor, DeleteAsksAndMarksTheLine) {
     const std::string config = "Desc ONE First G\nDesc TWO Second G\nDesc THREE Third G\n";
     ScratchDir dir;
     startHeadless(keys({key::down, key::del}));
-    load(dir, config);
+    loadConfigText(dir, config);
     runUntilKeysRunOut();
     EXPECT_EQ(screenRow(8, 14, 14), "┌");
     EXPECT_EQ(screenRow(8, 39, 42), "|  |");
@@ -225,13 +213,13 @@ TEST(EchoDescriptionEditor, DeleteAsksAndMarksTheLine) {
 
     // Yes; then Enter and Del pass over the deleted entry.
     startHeadless(keys({key::down, key::del, key::enter, key::enter, 'x', key::del, key::escape}));
-    load(dir, config);
+    loadConfigText(dir, config);
     runEchoDescriptionEditor();
     EXPECT_EQ(tableLines(), (std::vector<std::string>{"Desc ONE First G\n", "*DELETED*\n",
                                                       "Desc THREE Third G\n"}));
 
     startHeadless(keys({key::down, key::del, key::enter}));
-    load(dir, config);
+    loadConfigText(dir, config);
     runUntilKeysRunOut();
     EXPECT_EQ(screenRow(4, 2, 78), listRow("*DELETED* ", "       ", "      "));
     EXPECT_EQ(screenRow(3, 2, 78), listRow("ONE", "First", "G"));
@@ -241,7 +229,7 @@ TEST(EchoDescriptionEditor, DeleteAsksAndMarksTheLine) {
 
     // No leaves everything as it was.
     startHeadless(keys({key::down, key::del, key::right, key::enter}));
-    load(dir, config);
+    loadConfigText(dir, config);
     runUntilKeysRunOut();
     EXPECT_EQ(tableLines()[1], "Desc TWO Second G\n");
     EXPECT_EQ(screenRow(4, 2, 78), listRow("TWO", "Second", "G"));
@@ -253,7 +241,7 @@ TEST(EchoDescriptionEditor, SaveDropsDeletedLinesUnlessAUserIsPending) {
     for (const bool pending : {false, true}) {
         ScratchDir dir;
         startHeadless(keys({key::del, key::enter, key::escape}));
-        load(dir, config);
+        loadConfigText(dir, config);
         runEchoDescriptionEditor();
         std::string expected = "Desc TWO Second G\nOther line\n";
         if (pending) {
@@ -271,7 +259,7 @@ TEST(EchoDescriptionEditor, SaveDropsDeletedLinesUnlessAUserIsPending) {
 TEST(EchoDescriptionEditor, EmptyListAndFailedAllocations) {
     ScratchDir dir;
     startHeadless(keys({key::enter, key::del, key::down, key::pageDown, key::up}));
-    load(dir, "Mood only\n% Desc HIDDEN x y\n");
+    loadConfigText(dir, "Mood only\n% Desc HIDDEN x y\n");
     runUntilKeysRunOut();
     EXPECT_EQ(screenRow(2, 6, 12), "Echo-Id");
     EXPECT_EQ(screenRow(3, 2, 78), std::string(77, ' '));
@@ -280,14 +268,14 @@ TEST(EchoDescriptionEditor, EmptyListAndFailedAllocations) {
 
     // Without entries nothing is allocated but the window.
     startHeadless(keys({key::escape}));
-    load(dir, "Mood only\n");
+    loadConfigText(dir, "Mood only\n");
     const ScreenImage before = screenCells;
     failNextAllocations(1);
     runEchoDescriptionEditor();
     EXPECT_EQ(screenCells, before);
 
     startHeadless(keys({'x'}));
-    load(dir, "Desc ONE First G\n");
+    loadConfigText(dir, "Desc ONE First G\n");
     failNextAllocations(1);
     int status = -1;
     try {

@@ -12,17 +12,6 @@
 
 namespace {
 
-// Keeps the picture the user saw at every key read.
-class SeenAtKeys : public HeadlessBackend {
-  public:
-    using HeadlessBackend::HeadlessBackend;
-    int nextKey() override {
-        seen.push_back(presented);
-        return HeadlessBackend::nextKey();
-    }
-    std::vector<ScreenImage> seen;
-};
-
 SeenAtKeys& startSeeing(std::vector<int> script) {
     startHeadless({});
     auto backend = std::make_unique<SeenAtKeys>(std::move(script));

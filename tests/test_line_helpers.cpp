@@ -42,12 +42,12 @@ TEST(SkipToAlnum, TableOfCases) {
     };
     const Case cases[] = {
         {"Name          7\n", 4, 14},
-        {"Name  ,.;-\n", 4, 9},             // only punctuation: the last before the newline
-        {"Name\n", 4, 3},                   // at the newline: one before it
+        {"Name  ,.;-\n", 4, 9},              // only punctuation: the last before the newline
+        {"Name\n", 4, 3},                    // at the newline: one before it
         {"PktPwd      \x82\xC4x\n", 6, 14},  // code page 437 letters are not letters here
-        {"ab", 2, 1},                       // at the end of a text without newline
-        {"\n", 0, 0},                       // never before the start
-        {"Nam\n", 9, 3},                    // from beyond the end: the last character
+        {"ab", 2, 1},                        // at the end of a text without newline
+        {"\n", 0, 0},                        // never before the start
+        {"Nam\n", 9, 3},                     // from beyond the end: the last character
     };
     for (const auto& c : cases)
         EXPECT_EQ(skipToAlnum(c.text, c.from), c.expected) << "text: " << c.text;

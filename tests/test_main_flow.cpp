@@ -12,7 +12,9 @@ namespace {
 // Ends the splash, or is ignored by the start window when there is none.
 constexpr int anyKey = 'x';
 
-HeadlessBackend& backend() { return *static_cast<HeadlessBackend*>(activeBackend()); }
+HeadlessBackend& backend() {
+    return *static_cast<HeadlessBackend*>(activeBackend());
+}
 
 }  // namespace
 
@@ -36,7 +38,8 @@ TEST(StartWindow, GeometryCaptionAndButtons) {
 }
 
 TEST(StartWindow, MissingConfigEndsAfterOneKeyWhicheverRoad) {
-    for (const auto& script : {keys({anyKey, key::enter, 'k'}), keys({anyKey, key::right, key::enter, 'k'})}) {
+    for (const auto& script :
+         {keys({anyKey, key::enter, 'k'}), keys({anyKey, key::right, key::enter, 'k'})}) {
         ScratchDir dir;
         const RunResult result = runWholeProgram(script);
         EXPECT_FALSE(result.keysRanOut);
@@ -50,8 +53,9 @@ TEST(StartWindow, MissingConfigEndsAfterOneKeyWhicheverRoad) {
 
 TEST(MainMenu, PictureCellByCell) {
     const ScreenImage& image = mainMenuScreen();
-    const char* keyLines[] = {"F1: Edit Mood Kludges", "F2: Edit Origin Lines", "F3: Edit Shift Keys",
-                              "F4: User Editor",       "F5: Delete cv.log",     "F6: Color Editor",
+    const char* keyLines[] = {"F1: Edit Mood Kludges",     "F2: Edit Origin Lines",
+                              "F3: Edit Shift Keys",       "F4: User Editor",
+                              "F5: Delete cv.log",         "F6: Color Editor",
                               "F7: Edit Echo Descriptions"};
     for (int i = 0; i < 7; ++i) {
         const std::string text = keyLines[i];
@@ -103,9 +107,9 @@ TEST(MainMenu, LogoIsHalfBlocksInTheSevenHues) {
 TEST(MainMenu, IgnoresEverythingButFunctionKeysAndEscape) {
     ScratchDir dir;
     dir.write("cv.cfg", fixture("sample"));
-    const RunResult result = runWholeProgram(
-        {anyKey, key::enter, key::enter, key::up, key::down, key::left, 'a', ' ', key::del,
-         key::pageDown, extendedKey | 66, extendedKey | 27});
+    const RunResult result =
+        runWholeProgram({anyKey, key::enter, key::enter, key::up, key::down, key::left, 'a', ' ',
+                         key::del, key::pageDown, extendedKey | 66, extendedKey | 27});
     EXPECT_TRUE(result.keysRanOut);
     EXPECT_EQ(screenCells, mainMenuScreen());
     EXPECT_EQ(backend().presented, mainMenuScreen());

@@ -11,17 +11,6 @@
 
 namespace {
 
-// Keeps the picture the user saw at every key read.
-class SeenAtKeys : public HeadlessBackend {
-  public:
-    using HeadlessBackend::HeadlessBackend;
-    int nextKey() override {
-        seen.push_back(presented);
-        return HeadlessBackend::nextKey();
-    }
-    std::vector<ScreenImage> seen;
-};
-
 // Loads the configuration text and runs one editor over the script.
 struct EditorRun {
     EditorRun(const std::string& config, void (*editor)(), std::vector<int> script) {

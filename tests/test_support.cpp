@@ -1,5 +1,6 @@
 #include "tests/test_support.h"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -48,7 +49,9 @@ void ScratchDir::write(const std::string& name, std::string_view bytes) const {
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-std::string ScratchDir::read(const std::string& name) const { return readFile(path_ / name); }
+std::string ScratchDir::read(const std::string& name) const {
+    return readFile(path_ / name);
+}
 
 bool ScratchDir::exists(const std::string& name) const {
     std::error_code ignored;
@@ -104,8 +107,12 @@ std::uint8_t imageAttribute(const ScreenImage& image, int x, int y) {
     return image[static_cast<std::size_t>((y - 1) * 80 + (x - 1)) * 2 + 1];
 }
 
-std::string screenRow(int y) { return imageRow(screenCells, y, 1, screenColumns); }
-std::string screenRow(int y, int fromX, int toX) { return imageRow(screenCells, y, fromX, toX); }
+std::string screenRow(int y) {
+    return imageRow(screenCells, y, 1, screenColumns);
+}
+std::string screenRow(int y, int fromX, int toX) {
+    return imageRow(screenCells, y, fromX, toX);
+}
 
 std::string crlf(std::string_view text) {
     std::string out;
@@ -113,5 +120,17 @@ std::string crlf(std::string_view text) {
         if (c == '\n') out += '\r';
         out += c;
     }
+    return out;
+}
+
+void loadConfigText(const ScratchDir& dir, const std::string& text) {
+    dir.write("cv.cfg", crlf(text));
+    ASSERT_EQ(loadConfig(), 1);
+}
+
+std::vector<std::string> tableLines() {
+    std::vector<std::string> out;
+    for (int i = 0; i + 1 < configLines.lineCount; ++i)
+        out.emplace_back(configLines.lines[static_cast<std::size_t>(i)].view());
     return out;
 }

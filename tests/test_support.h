@@ -17,7 +17,9 @@ constexpr int up = extendedKey | scan::up, down = extendedKey | scan::down;
 constexpr int left = extendedKey | scan::left, right = extendedKey | scan::right;
 constexpr int pageUp = extendedKey | scan::pageUp, pageDown = extendedKey | scan::pageDown;
 constexpr int del = extendedKey | scan::del;
-constexpr int f(int n) { return extendedKey | (58 + n); }
+constexpr int f(int n) {
+    return extendedKey | (58 + n);
+}
 }  // namespace key
 
 // One piece of a key script: a key code, or text typed character by
@@ -31,7 +33,7 @@ std::vector<int> keys(std::initializer_list<KeyPiece> pieces);
 
 // A scratch directory that is the current directory while it lives.
 class ScratchDir {
-public:
+  public:
     ScratchDir();
     ~ScratchDir();
     ScratchDir(const ScratchDir&) = delete;
@@ -42,7 +44,7 @@ public:
     bool exists(const std::string& name) const;
     const std::filesystem::path& path() const { return path_; }
 
-private:
+  private:
     std::filesystem::path path_;
     std::filesystem::path previous_;
 };
@@ -70,5 +72,21 @@ std::string screenRow(int y, int fromX, int toX);
 // The same for a saved screen image, e.g. what the backend was last shown.
 std::string imageRow(const ScreenImage& image, int y, int fromX, int toX);
 std::uint8_t imageAttribute(const ScreenImage& image, int x, int y);
+// Keeps the picture the user saw at every key read.
+class SeenAtKeys : public HeadlessBackend {
+  public:
+    using HeadlessBackend::HeadlessBackend;
+    int nextKey() override {
+        seen.push_back(presented);
+        return HeadlessBackend::nextKey();
+    }
+    std::vector<ScreenImage> seen;
+};
+
+// Writes the text (LF line ends) as cv.cfg with CR LF and loads it.
+void loadConfigText(const ScratchDir& dir, const std::string& text);
+// The entries of the table that the save writes back.
+std::vector<std::string> tableLines();
+
 // Replaces the CR LF line ends of readable test text.
 std::string crlf(std::string_view text);

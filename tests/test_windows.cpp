@@ -42,7 +42,8 @@ TEST(Window, FrameGeometryAndCaptionColumn) {
     for (const auto& c : cases) {
         startHeadless({});
         fillScreen('.', 0x07);
-        WindowPtr w = openWindow(c.left, c.top, c.right, c.bottom, 15, 7, 1, c.caption, c.captionLength);
+        WindowPtr w =
+            openWindow(c.left, c.top, c.right, c.bottom, 15, 7, 1, c.caption, c.captionLength);
         ASSERT_TRUE(w);
         drawFrame(*w);
         EXPECT_EQ(w->width, c.width);
@@ -51,8 +52,9 @@ TEST(Window, FrameGeometryAndCaptionColumn) {
         // The caption's bar stands at its column on the top border.
         const int barColumn = c.left + c.captionColumn - 1;
         EXPECT_EQ(screenRow(c.top, barColumn, barColumn + 1), "| ") << c.caption;
-        EXPECT_EQ(screenRow(c.top, barColumn + 2, barColumn + 1 + static_cast<int>(c.caption.size())),
-                  c.caption);
+        EXPECT_EQ(
+            screenRow(c.top, barColumn + 2, barColumn + 1 + static_cast<int>(c.caption.size())),
+            c.caption);
         EXPECT_EQ(screenRow(c.top, c.left, c.left), "┌");
         EXPECT_EQ(screenRow(c.bottom, c.left + c.width - 1, c.left + c.width - 1), "┘");
         // The rectangle's last column is cleared by the open, never drawn on.
@@ -158,7 +160,8 @@ TEST(Chooser, StartColumnsAndButtonCells) {
         const int row = 8 + w->height - 2;
         const int x1 = c.left + c.firstColumn - 1;
         const int x2 = c.left + c.secondColumn - 1;
-        EXPECT_EQ(screenRow(row, x1, x1 + static_cast<int>(c.first.size()) + 5), "   " + c.first + "   ");
+        EXPECT_EQ(screenRow(row, x1, x1 + static_cast<int>(c.first.size()) + 5),
+                  "   " + c.first + "   ");
         // Two outer cells on each side blue, the marked inner part on black.
         EXPECT_EQ(cellAttribute(x1, row) >> 4, 1);
         EXPECT_EQ(cellAttribute(x1 + 2, row) >> 4, 0);

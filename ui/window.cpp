@@ -17,7 +17,9 @@ void putAt(int x, int y, std::uint8_t c) {
 }
 }  // namespace
 
-void failNextAllocations(int count) { failingAllocations = count; }
+void failNextAllocations(int count) {
+    failingAllocations = count;
+}
 
 bool allocationFails() {
     if (failingAllocations <= 0) return false;
