@@ -138,51 +138,28 @@ constexpr char asciiGlyphs[257] =
     "@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_"
     "`abcdefghijklmnopqrstuvwxyz{|}~^"
     "CueaaaaceeeiiiAAEaAooouuyOUcLYPf"
-    "aiounNao?--24!<>###|+++++++|++++"
+    "aiounNao?--24!<>###|++++++|+++++"
     "++++-++++++++=+++++++++++++#####"
     "aBGpSsutFOOd8oen=+><()/~o..vn2# ";
+static_assert(sizeof asciiGlyphs == 257);
 
 // The VT100 line-drawing character (acsc letter) for a byte, or 0.
 char acsLetter(std::uint8_t byte) {
     // Bytes 176 to 223: shades, single and double box lines, blocks.
     constexpr char boxes[] = "aaaxuuukkuxkjjjkmvwtqnttmlvwtqnvvwwmmllnnjl00000";
     if (byte >= 176 && byte <= 223) return boxes[byte - 176];
-    switch (byte) {
-        case 4:
-            return '`';
-        case 7:
-        case 249:
-        case 250:
-            return '~';
-        case 16:
-        case 26:
-            return '+';
-        case 17:
-        case 27:
-            return ',';
-        case 24:
-        case 30:
-            return '-';
-        case 25:
-        case 31:
-            return '.';
-        case 156:
-            return '}';
-        case 227:
-            return '{';
-        case 241:
-            return 'g';
-        case 242:
-            return 'z';
-        case 243:
-            return 'y';
-        case 248:
-            return 'f';
-        case 254:
-            return '0';
-        default:
-            return 0;
-    }
+    // Bullets, arrows and symbols the VT100 set also has.
+    constexpr struct {
+        std::uint8_t byte;
+        char letter;
+    } symbols[] = {
+        {4, '`'},   {7, '~'},   {249, '~'}, {250, '~'}, {16, '+'},  {26, '+'},  {17, ','},
+        {27, ','},  {24, '-'},  {30, '-'},  {25, '.'},  {31, '.'},  {156, '}'}, {227, '{'},
+        {241, 'g'}, {242, 'z'}, {243, 'y'}, {248, 'f'}, {254, '0'},
+    };
+    for (const auto& symbol : symbols)
+        if (symbol.byte == byte) return symbol.letter;
+    return 0;
 }
 
 // DOS colour numbers to ANSI: DOS puts blue at 1 and red at 4, ANSI the
@@ -567,6 +544,8 @@ void TerminalBackend::hangUp() {
 
 int TerminalBackend::nextKey() {
     using Clock = std::chrono::steady_clock;
+    if (left_) return keyEscape;
+    flush();
     for (;;) {
         actOnSignals();
         if (decoder_.hasKey()) return decoder_.takeKey();
