@@ -5,7 +5,7 @@ BUILD ?= build
 .PHONY: build demo test clean
 
 build:
-	cmake -S . -B $(BUILD) -G Ninja
+	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS)
 	cmake --build $(BUILD)
 
 demo: build
