@@ -17,3 +17,16 @@ test: build
 
 clean:
 	rm -rf $(BUILD) demo
+
+# `make bench` builds with the benchmarks and runs them: the configuration
+# store, the terminal output and the instructions per key (README,
+# "Performance"). Needs Google Benchmark; valgrind and dialog where present.
+BENCH_BUILD ?= build-bench
+
+.PHONY: bench
+bench:
+	cmake -S . -B $(BENCH_BUILD) -G Ninja -DVARNOSET_BENCHMARKS=ON -DBUILD_TESTING=OFF
+	cmake --build $(BENCH_BUILD)
+	$(BENCH_BUILD)/bench/varnoset_store_benchmark --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+	python3 bench/terminal_output.py --binary $(BENCH_BUILD)/varnoset --driver $(BENCH_BUILD)/bench/varnoset_headless_driver
+	python3 bench/callgrind_key.py --binary $(BENCH_BUILD)/varnoset --driver $(BENCH_BUILD)/bench/varnoset_headless_driver

@@ -117,18 +117,24 @@ std::optional<std::string> replaceConfig(std::string_view bytes) {
     struct stat st {};
     const mode_t mode = stat(configName, &st) == 0 ? (st.st_mode & 07777) : loadedMode;
     if (auto error = writeFreshFile(newName, bytes, mode)) return error;
-    if (auto error = keepBackup()) {
-        unlink(newName);
-        return error;
-    }
     // A cv.cfg that is a symbolic link keeps being one: the file it names is
     // replaced. Across file systems that cannot be done atomically, so it is
-    // refused rather than half done.
+    // refused rather than half done, before backup.cfg is touched.
     std::string target = configName;
     if (lstat(configName, &st) == 0 && S_ISLNK(st.st_mode)) {
         const std::unique_ptr<char, decltype(&std::free)> resolved(realpath(configName, nullptr),
                                                                    &std::free);
         if (resolved) target = resolved.get();
+        struct stat written {};
+        if (stat(target.c_str(), &st) == 0 && stat(newName, &written) == 0 &&
+            st.st_dev != written.st_dev) {
+            unlink(newName);
+            return reason(configName, EXDEV);
+        }
+    }
+    if (auto error = keepBackup()) {
+        unlink(newName);
+        return error;
     }
     if (rename(newName, target.c_str()) != 0) {
         const int error = errno;
@@ -256,6 +262,25 @@ void saveConfig() {
         if (message.size() > 79) message.resize(79);
         showAlert(message, 1);
     }
+}
+
+bool continuesLine(int index) {
+    const int written =
+        std::min<int>(configLines.lineCount - 1, static_cast<int>(configLines.lines.size()));
+    if (index <= 0 || index >= written) return false;
+    const ConfigLine& before = configLines.lines[static_cast<std::size_t>(index) - 1];
+    return !before.empty() && !before.view().ends_with('\n');
+}
+
+int nextLineStart(int index) {
+    int next = index + 1;
+    while (continuesLine(next)) ++next;
+    return next;
+}
+
+void dropContinuation(int index) {
+    const int next = nextLineStart(index);
+    for (int i = index + 1; i < next; ++i) configLines.lines[static_cast<std::size_t>(i)] = "";
 }
 
 void resetConfigStore() {

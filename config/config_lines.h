@@ -33,5 +33,16 @@ std::string renderConfig(const ConfigLines& table, bool userPending, int userInd
 int loadConfig();
 void saveConfig();
 
+// A line longer than one entry goes on in the entries after its first one.
+// True when entry index is such a continuation: editors look at a line by
+// its first entry only and leave the rest alone.
+bool continuesLine(int index);
+// The entry after the last one of the line whose first entry is index.
+int nextLineStart(int index);
+// Empties the continuation entries of the line whose first entry is index,
+// so that rewriting that entry replaces the whole line. An empty entry
+// writes nothing and continues no line.
+void dropContinuation(int index);
+
 // Program-start state of the store, for a new run.
 void resetConfigStore();

@@ -88,7 +88,9 @@ bool readSchemes(Schemes& s) {
         std::min<int>(configLines.lineCount, static_cast<int>(configLines.lines.size()));
     try {
         for (int i = 0; i < total; ++i)
-            if (configLines.lines[static_cast<std::size_t>(i)].contains("Colors"))
+            // The rest of a line longer than one entry is no scheme of its own.
+            if (configLines.lines[static_cast<std::size_t>(i)].contains("Colors") &&
+                !continuesLine(i))
                 s.lines.push_back(static_cast<std::int16_t>(i));
         s.count = static_cast<int>(s.lines.size());
         s.colours.resize(s.lines.size());

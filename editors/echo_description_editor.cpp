@@ -100,8 +100,10 @@ void splitEntry(EchoEditor& e, int entry, const ConfigLine& line) {
     e.groups[at] = group;
 }
 
-bool listed(const ConfigLine& line) {
-    return line[0] != '%' && line.contains("Desc");
+// The rest of a line longer than one entry is no description of its own.
+bool listed(int index) {
+    const ConfigLine& line = configLines.lines[static_cast<std::size_t>(index)];
+    return line[0] != '%' && line.contains("Desc") && !continuesLine(index);
 }
 
 // False when the arrays could not be had; the descriptions array failing
@@ -111,7 +113,7 @@ bool collectEntries(EchoEditor& e) {
         std::min<int>(configLines.lineCount, static_cast<int>(configLines.lines.size()));
     e.entryCount = 0;
     for (int i = 0; i < total; ++i)
-        if (listed(configLines.lines[static_cast<std::size_t>(i)])) ++e.entryCount;
+        if (listed(i)) ++e.entryCount;
     // An empty list needs no storage, so a null answer to a zero-size request
     // can never stop it.
     if (e.entryCount == 0) return true;
@@ -122,8 +124,8 @@ bool collectEntries(EchoEditor& e) {
         return false;
     }
     for (int i = 0, entry = 0; i < total && entry < e.entryCount; ++i) {
+        if (!listed(i)) continue;
         const ConfigLine& line = configLines.lines[static_cast<std::size_t>(i)];
-        if (!listed(line)) continue;
         e.lineIndexes[static_cast<std::size_t>(entry)] = static_cast<std::int16_t>(i);
         splitEntry(e, entry++, line);
     }
@@ -178,6 +180,8 @@ void rewriteLine(const EchoEditor& e, int entry) {
     std::array<char, ConfigLine::capacity + 1> text{};
     std::snprintf(text.data(), text.size(), "Desc %-20.20s           %-30.30s %-20.20s\n",
                   e.echoIds[at].c_str(), e.descriptions[at].c_str(), e.groups[at].c_str());
+    // The new text is the whole line: no piece of a long old one stays.
+    dropContinuation(e.lineIndexes[at]);
     *line = text.data();
 }
 
@@ -220,6 +224,7 @@ void deleteEntry(EchoEditor& e) {
         e.echoIds[at] = "*DELETED* ";
         e.descriptions[at] = "       ";
         e.groups[at] = "      ";
+        dropContinuation(e.lineIndexes[at]);
         *line = "*DELETED*\n";
         for (int row = topRow; row <= std::min(highlightRow + 1, bottomRow); ++row)
             printRow(e, row);

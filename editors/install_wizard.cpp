@@ -153,7 +153,9 @@ void runInstallWizard() {
     const int textLines = std::max(configLines.lineCount - 1, 0);
     int firstBlock = -1;
     for (int i = 0; i < textLines && firstBlock < 0; ++i)
-        if (isUserBlockLine(configLines.lines[static_cast<std::size_t>(i)].view())) firstBlock = i;
+        if (isUserBlockLine(configLines.lines[static_cast<std::size_t>(i)].view()) &&
+            !continuesLine(i))
+            firstBlock = i;
 
     currentUser.userNumber = 1;
     currentUser.name = valueLine(name.view());
@@ -173,7 +175,9 @@ void runInstallWizard() {
         // lines that exist.
         int first = firstBlock;
         for (int back = 0; back < 2 && first > 0; ++back) first = lineStart(first - 1);
-        const int last = std::min(firstBlock + 10, textLines - 1);
+        // The block's eleven lines, a long one counted once.
+        int last = firstBlock;
+        for (int k = 0; k < 10 && nextLineStart(last) < textLines; ++k) last = nextLineStart(last);
         for (int i = first; i <= last; ++i) {
             // The rest of a long line goes with the entry that starts it.
             if (i > 0 && !endsLine(i - 1)) continue;

@@ -118,13 +118,21 @@ int writtenEntries() {
     return configLines.lineCount - 1;
 }
 
+// The rest of a line longer than one entry is no line of its own: it is
+// neither searched nor listed, and goes with its first entry.
+bool isLineStart(int i) {
+    return !configLines.lines[static_cast<std::size_t>(i)].empty() && !continuesLine(i);
+}
+
 int findBlockStart(const SlotListKind& kind) {
     const auto& lines = configLines.lines;
     for (int i = 0; i < writtenEntries(); ++i) {
-        if (!lines[static_cast<std::size_t>(i)].contains(kind.blockKeyword)) continue;
+        if (!isLineStart(i) || !lines[static_cast<std::size_t>(i)].contains(kind.blockKeyword))
+            continue;
         if (!kind.startNeedsPair) return i;
-        if (i + 1 < writtenEntries() &&
-            lines[static_cast<std::size_t>(i) + 1].contains(kind.blockKeyword))
+        const int next = nextLineStart(i);
+        if (next < writtenEntries() &&
+            lines[static_cast<std::size_t>(next)].contains(kind.blockKeyword))
             return i;
     }
     return -1;
@@ -186,13 +194,15 @@ class SlotList {
         const int start = findBlockStart(kind_);
         if (start < 0) return false;
         listed_ = 0;
-        for (int k = 0; k < static_cast<int>(Count) && start + k < writtenEntries(); ++k) {
-            const ConfigLine& line = configLines.lines[static_cast<std::size_t>(start + k)];
+        for (int i = start, k = 0; k < static_cast<int>(Count) && i < writtenEntries(); ++i) {
+            if (!isLineStart(i)) continue;
+            ++k;
+            const ConfigLine& line = configLines.lines[static_cast<std::size_t>(i)];
             if (!line.contains(kind_.lineMark)) continue;
             ConfigLine copy = line;
             replaceFirst(copy, kind_.prefix, "");
             SlotLine& where = lines_[static_cast<std::size_t>(listed_)];
-            where.index = start + k;
+            where.index = i;
             where.rewrite = copy.size() <= FixedText<Width>::capacity;
             if (where.rewrite) {
                 slot(listed_) = copy.view();
@@ -215,6 +225,8 @@ class SlotList {
         for (int k = 0; k < listed_; ++k) {
             const SlotLine& where = lines_[static_cast<std::size_t>(k)];
             if (!where.rewrite) continue;
+            // The slot's text is the whole line now.
+            dropContinuation(where.index);
             ConfigLine& line = configLines.lines[static_cast<std::size_t>(where.index)];
             line = kind_.prefix;
             line.append(slot(k).view());

@@ -25,10 +25,16 @@ std::string_view labelOfRow(int row) {
     return userFieldLabels[static_cast<std::size_t>(row - 3)];
 }
 
+// The rest of a line longer than one entry starts no block.
+bool startsBlock(int i) {
+    return isUserBlockLine(configLines.lines[static_cast<std::size_t>(i)].view()) &&
+           !continuesLine(i);
+}
+
 int blockCount() {
     int count = 0;
     for (int i = 0; i + 1 < configLines.lineCount; ++i)
-        if (isUserBlockLine(configLines.lines[static_cast<std::size_t>(i)].view())) ++count;
+        if (startsBlock(i)) ++count;
     return count;
 }
 
@@ -38,7 +44,7 @@ int blockLineAt(int place) {
     int found = -1;
     int counted = 0;
     for (int i = 0; i + 1 < configLines.lineCount; ++i) {
-        if (!isUserBlockLine(configLines.lines[static_cast<std::size_t>(i)].view())) continue;
+        if (!startsBlock(i)) continue;
         if (counted++ == place) return i;
         found = i;
     }

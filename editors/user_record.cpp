@@ -143,33 +143,58 @@ bool isUserBlockLine(std::string_view line) {
     return !line.starts_with('%') && line.find("User ") != std::string_view::npos;
 }
 
+namespace {
+
+// Where the block's lines start: the "User" line, then the ten lines after
+// it. A line longer than one entry is one line, so the fields stay in place;
+// -1 for a line past the end of the table.
+std::array<int, 11> blockLineEntries(int first) {
+    std::array<int, 11> entries{};
+    entries.fill(-1);
+    if (!isTextLine(first)) return entries;
+    entries[0] = first;
+    for (std::size_t k = 1; k < entries.size(); ++k) {
+        int next = nextLineStart(entries[k - 1]);
+        while (isTextLine(next) && tableLine(next).empty()) next = nextLineStart(next);
+        if (!isTextLine(next)) break;
+        entries[k] = next;
+    }
+    return entries;
+}
+
+}  // namespace
+
 void readUserBlock(UserRecord& record) {
-    const int first = record.blockLine;
+    const std::array<int, 11> entries = blockLineEntries(record.blockLine);
     record.userNumber = 0;
-    if (isTextLine(first)) {
-        WorkLine work(tableLine(first).view());
+    if (entries[0] >= 0) {
+        WorkLine work(tableLine(entries[0]).view());
         replaceFirst(work, "User", "");
         record.userNumber = readNumber(work.view());
     }
     forEachField(record, [&](int k, auto& field) {
         // A block cut off at the end of the table: the missing lines are empty.
-        if (!isTextLine(first) || !isTextLine(first + k)) {
+        const int entry = entries[static_cast<std::size_t>(k)];
+        if (entry < 0) {
             field = "\n";
             return;
         }
-        readValue(field, tableLine(first + k).view(),
+        readValue(field, tableLine(entry).view(),
                   fieldLayout[static_cast<std::size_t>(k - 1)].startOffset);
     });
 }
 
 void writeUserBlock(UserRecord& record) {
-    const int first = record.blockLine;
-    if (!isTextLine(first)) return;
+    const std::array<int, 11> entries = blockLineEntries(record.blockLine);
     forEachField(record, [&](int k, const auto& field) {
-        if (!isTextLine(first + k)) return;  // only lines the table holds
+        const int entry = entries[static_cast<std::size_t>(k)];
+        if (entry < 0) return;  // only lines the table holds
         WorkLine work(fieldLayout[static_cast<std::size_t>(k - 1)].label);
         work.append(field.view());
-        configLines.lines[static_cast<std::size_t>(first + k)] = work.view();
+        // The value read was cut to its field: the new line replaces all of
+        // the old one.
+        dropContinuation(entry);
+        configLines.lines[static_cast<std::size_t>(entry)] = work.view();
     });
 }
 

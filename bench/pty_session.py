@@ -1,0 +1,155 @@
+"""A program in a pseudo-terminal of 80x25, fed keys, its output timed.
+
+Shared by the terminal output and the CPU benchmarks. Standard library only.
+"""
+
+import fcntl
+import os
+import pty
+import select
+import shutil
+import struct
+import tempfile
+import termios
+import time
+
+COLUMNS, ROWS = 80, 25
+
+
+def key_bytes(caps, name):
+    """The bytes a terminal of this description sends for a key name."""
+    named = {"enter": b"\r", "esc": b"\x1b", "bs": b"\x7f", "space": b" "}
+    if name in named:
+        return named[name]
+    capability = {
+        "up": "kcuu1", "down": "kcud1", "left": "kcub1", "right": "kcuf1",
+        "pgup": "kpp", "pgdn": "knp", "del": "kdch1",
+    }.get(name)
+    if capability is None and name.startswith("f") and name[1:].isdigit():
+        capability = "kf" + name[1:]
+    if capability is not None:
+        sequence = caps.string(capability)
+        if not sequence:
+            raise ValueError(f"the terminal description has no {capability}")
+        return sequence
+    if len(name) == 1:
+        return name.encode()
+    raise ValueError(f"unknown key {name!r}")
+
+
+class Session:
+    """One run of argv in a fresh pty, in a scratch copy of the given files."""
+
+    def __init__(self, argv, term, files=(), env_extra=None):
+        self.workdir = tempfile.mkdtemp(prefix="varnoset-bench-")
+        for source, name in files:
+            shutil.copyfile(source, os.path.join(self.workdir, name))
+        env = {
+            "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
+            "HOME": self.workdir,
+            "TERM": term,
+            "LANG": "C.UTF-8",
+            "LC_ALL": "C.UTF-8",
+        }
+        env.update(env_extra or {})
+        self.started = time.monotonic()
+        pid, fd = pty.fork()
+        if pid == 0:
+            try:
+                fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", ROWS, COLUMNS, 0, 0))
+                os.chdir(self.workdir)
+                os.execvpe(argv[0], argv, env)
+            finally:
+                os._exit(127)
+        self.pid, self.fd = pid, fd
+        self.status = None
+        self.rusage = None
+        self.output = bytearray()
+        self.peak_kib = 0  # VmHWM: peak resident set, shared library pages included
+        self.peak_anon_kib = 0  # RssAnon: the program's own memory
+        self.peak_pss_kib = 0  # Pss: shared pages divided among their users
+        self.bursts = []  # (first, last) times of output separated by 100 ms or more
+
+    def read_until_quiet(self, quiet_ms, limit_s=30.0):
+        """Reads until no byte came for quiet_ms. Returns (bytes, times of the
+        first and last byte, or None when nothing came)."""
+        chunk = bytearray()
+        first = last = None
+        deadline = time.monotonic() + limit_s
+        while time.monotonic() < deadline:
+            ready, _, _ = select.select([self.fd], [], [], quiet_ms / 1000.0)
+            if not ready:
+                break
+            try:
+                data = os.read(self.fd, 65536)
+            except OSError:  # the child closed the terminal
+                break
+            if not data:
+                break
+            now = time.monotonic()
+            if first is None:
+                first = now
+            if self.bursts and now - self.bursts[-1][1] < 0.1:
+                self.bursts[-1][1] = now
+            else:
+                self.bursts.append([now, now])
+            last = now
+            chunk += data
+            # Cursor position report, for programs that ask the terminal.
+            if b"\x1b[6n" in data:
+                os.write(self.fd, b"\x1b[1;1R")
+        self.output += chunk
+        self.sample_memory()
+        return bytes(chunk), first, last
+
+    def sample_memory(self):
+        """Keeps the program's peak resident set so far. Read from /proc, as
+        the rusage of a child forked from this interpreter would count the
+        interpreter's own pages from before the exec."""
+        fields = {"VmHWM:": "peak_kib", "RssAnon:": "peak_anon_kib", "Pss:": "peak_pss_kib"}
+        for name in ("status", "smaps_rollup"):
+            try:
+                with open(f"/proc/{self.pid}/{name}") as status:
+                    for line in status:
+                        parts = line.split()
+                        if parts and parts[0] in fields:
+                            attribute = fields[parts[0]]
+                            setattr(self, attribute, max(getattr(self, attribute), int(parts[1])))
+            except OSError:
+                pass
+
+    def send(self, data):
+        sent = time.monotonic()
+        os.write(self.fd, data)
+        return sent
+
+    def wait(self, limit_s=30.0):
+        """Waits for the child to end (killing it after limit_s) and keeps its
+        exit status and resource usage."""
+        deadline = time.monotonic() + limit_s
+        while True:
+            pid, status, rusage = os.wait4(self.pid, os.WNOHANG)
+            if pid == self.pid:
+                self.status, self.rusage = status, rusage
+                break
+            if time.monotonic() > deadline:
+                os.kill(self.pid, 9)
+                _, self.status, self.rusage = os.wait4(self.pid, 0)
+                break
+            # Keep the pty drained so the child can finish writing.
+            ready, _, _ = select.select([self.fd], [], [], 0.02)
+            if ready:
+                try:
+                    self.output += os.read(self.fd, 65536)
+                except OSError:
+                    pass
+        return os.waitstatus_to_exitcode(self.status)
+
+    def close(self):
+        if self.status is None:
+            self.wait(limit_s=5.0)
+        try:
+            os.close(self.fd)
+        except OSError:
+            pass
+        shutil.rmtree(self.workdir, ignore_errors=True)
