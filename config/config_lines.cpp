@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <iterator>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -164,32 +165,43 @@ class SignalBlock {
 };
 
 void appendWithCrLf(std::string& out, std::string_view text) {
-    for (char c : text) {
-        if (c == '\n') out += '\r';
-        out += c;
+    std::size_t newline;
+    while ((newline = text.find('\n')) != std::string_view::npos) {
+        out.append(text.substr(0, newline));
+        out.append("\r\n");
+        text.remove_prefix(newline + 1);
     }
+    out.append(text);
 }
 
 }  // namespace
 
-std::vector<ConfigLine> splitIntoPieces(std::string_view bytes) {
-    std::vector<ConfigLine> pieces;
-    std::string piece;
-    for (char c : bytes) {
-        if (c == endOfFile) break;
-        if (c == '\r') continue;
-        piece += c;
-        if (c == '\n' || piece.size() == linePieceLength) {
-            pieces.emplace_back(piece);
-            piece.clear();
-        }
+std::vector<ConfigLine> splitIntoPieces(std::string_view bytes, std::size_t limit) {
+    std::string_view text = bytes.substr(0, bytes.find(endOfFile));
+    std::string withoutReturns;
+    if (text.find('\r') != std::string_view::npos) {
+        withoutReturns.reserve(text.size());
+        std::remove_copy(text.begin(), text.end(), std::back_inserter(withoutReturns), '\r');
+        text = withoutReturns;
     }
-    if (!piece.empty()) pieces.emplace_back(piece);
+    std::vector<ConfigLine> pieces;
+    pieces.reserve(std::min<std::size_t>(
+        limit + 1, static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1));
+    while (!text.empty() && pieces.size() <= limit) {
+        const std::size_t window = std::min(text.size(), linePieceLength);
+        const void* newline = std::memchr(text.data(), '\n', window);
+        const std::size_t length =
+            newline ? static_cast<std::size_t>(static_cast<const char*>(newline) - text.data()) + 1
+                    : window;
+        pieces.emplace_back(text.substr(0, length));
+        text.remove_prefix(length);
+    }
     return pieces;
 }
 
 std::string renderConfig(const ConfigLines& table, bool userPending, int userIndex) {
     std::string out;
+    out.reserve(table.lines.size() * 48);
     const int written = table.lineCount - 1;
     if (!userPending) {
         for (int i = 0; i < written; ++i) {
@@ -239,7 +251,7 @@ int loadConfig() {
         loadMessage("cv.cfg is not a text file (it holds NUL bytes)..Press a key");
         endProgram(1, ExitView::keepTopRow);
     }
-    auto pieces = splitIntoPieces(text);
+    auto pieces = splitIntoPieces(text, maxLinePieces);
     if (pieces.size() > static_cast<std::size_t>(maxLinePieces)) {
         loadMessage("cv.cfg has too many lines (more than 32766)..Press a key");
         endProgram(1, ExitView::keepTopRow);

@@ -25,8 +25,10 @@ extern std::int16_t newUserIndex;
 constexpr int maxLinePieces = 32766;
 
 // Splits file bytes into pieces: carriage returns dropped, a Ctrl-Z ends the
-// text, pieces end after a newline or at 149 characters.
-std::vector<ConfigLine> splitIntoPieces(std::string_view bytes);
+// text, pieces end after a newline or at 149 characters. Stops after limit + 1
+// pieces, enough to tell that a file has too many.
+std::vector<ConfigLine> splitIntoPieces(std::string_view bytes,
+                                        std::size_t limit = static_cast<std::size_t>(-1));
 // The bytes the save writes for the table (CR LF on disk).
 std::string renderConfig(const ConfigLines& table, bool userPending, int userIndex);
 

@@ -55,5 +55,7 @@ class FixedText {
     bool operator==(std::string_view other) const { return view() == other; }
 
   private:
-    std::array<char, N> data_{};
+    // Only the text up to its terminator is ever read: the rest of the buffer
+    // is left unfilled, which keeps a table of 32,766 lines quick to build.
+    std::array<char, N> data_;
 };

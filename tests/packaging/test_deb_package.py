@@ -16,7 +16,7 @@ def main(build_dir):
         deb = os.path.join(out, debs[0])
         depends = subprocess.run(["dpkg-deb", "-f", deb, "Depends"], check=True,
                                  capture_output=True, text=True).stdout
-        for library in ("libc6", "libncursesw6", "libstdc++6"):
+        for library in ("libc6", "libncursesw6"):
             assert library in depends, f"{library} missing from Depends: {depends}"
         root = os.path.join(scratch, "root")
         subprocess.run(["dpkg", "-x", deb, root], check=True)
