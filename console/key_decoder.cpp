@@ -148,6 +148,7 @@ void KeyDecoder::feedGround(std::uint8_t byte) {
         mode_ = Mode::escape;
         pending_.assign(1, static_cast<char>(escape));
         overflowed_ = false;
+        escapeBefore_ = false;
         return;
     }
     if (byte < 0x80) {
@@ -212,8 +213,15 @@ void KeyDecoder::feedUtf8(std::uint8_t byte) {
 void KeyDecoder::feedSequence(std::uint8_t byte) {
     const bool loneEscape = mode_ == Mode::escape;
     if (byte == escape) {
-        // After a lone Escape this is Alt+Escape, the prefix some terminals
-        // put before a whole sequence for Alt; either way a new one starts.
+        if (loneEscape) {
+            // Escape pressed twice, or the prefix some terminals put before a
+            // whole sequence for Alt: what follows tells. Of three, the first
+            // can only have been a key.
+            if (escapeBefore_) keys_.push_back(keyEscape);
+            escapeBefore_ = true;
+            return;
+        }
+        // A new sequence starts inside this one.
         mode_ = Mode::ground;
         feedGround(byte);
         return;
@@ -221,6 +229,7 @@ void KeyDecoder::feedSequence(std::uint8_t byte) {
     if (byte < 0x20 || byte >= 0x7F) {
         if (loneEscape) {
             // Alt with a control key or a typed non-ASCII character.
+            leaveEscape();
             mode_ = Mode::ground;
             if (byte >= 0x80) {
                 feedGround(byte);
@@ -245,6 +254,8 @@ void KeyDecoder::feedSequence(std::uint8_t byte) {
     if (!overflowed_) {
         for (const auto& known : sequences_) {
             if (known.bytes == pending_) {
+                // An Escape before a whole sequence was Alt.
+                escapeBefore_ = false;
                 finish(known.key);
                 return;
             }
@@ -258,8 +269,10 @@ void KeyDecoder::feedSequence(std::uint8_t byte) {
         case Mode::escape:
             if (byte == '[') {
                 mode_ = Mode::csi;
+                escapeBefore_ = false;
             } else if (byte == 'O') {
                 mode_ = Mode::ss3;
+                escapeBefore_ = false;
             } else {
                 complete = true;
                 key = altKey(byte);
@@ -295,11 +308,21 @@ void KeyDecoder::feedSequence(std::uint8_t byte) {
         mode_ = Mode::tableOnly;
         return;
     }
+    if (mode_ == Mode::escape) leaveEscape();
     finish(key);
 }
 
+// No sequence follows the pending Escape: one that came before it was a key.
+void KeyDecoder::leaveEscape() {
+    if (escapeBefore_) keys_.push_back(keyEscape);
+    escapeBefore_ = false;
+}
+
 void KeyDecoder::dropPartial() {
-    if (mode_ == Mode::escape) keys_.push_back(keyEscape);
+    if (mode_ == Mode::escape) {
+        leaveEscape();
+        keys_.push_back(keyEscape);
+    }
     finish(-1);
 }
 
@@ -308,4 +331,5 @@ void KeyDecoder::finish(int key) {
     mode_ = Mode::ground;
     pending_.clear();
     overflowed_ = false;
+    escapeBefore_ = false;
 }

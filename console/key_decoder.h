@@ -54,6 +54,7 @@ class KeyDecoder {
     void feedGround(std::uint8_t byte);
     void feedSequence(std::uint8_t byte);
     void feedUtf8(std::uint8_t byte);
+    void leaveEscape();
     void dropPartial();
     void finish(int key);
 
@@ -65,6 +66,9 @@ class KeyDecoder {
     std::deque<int> keys_;
     Mode mode_ = Mode::ground;
     std::string pending_;  // the escape sequence so far, Escape included
+    // An Escape came just before the pending one: Alt if a sequence follows
+    // (rxvt's Alt+Up is Escape Escape [ A), else a key of its own.
+    bool escapeBefore_ = false;
     bool overflowed_ = false;
     int idleMs_ = 0;
     char32_t utf8Value_ = 0;

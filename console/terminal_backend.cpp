@@ -167,10 +167,35 @@ char acsLetter(std::uint8_t byte) {
 constexpr short ansiColour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                                  COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 
+// One row short of the screen is still usable: 80x24 is the commonest size
+// of all. The view then leaves out row 1 or row 25 (see viewTopFor).
+constexpr int fewestRows = screenRows - 1;
+
 std::string tooSmallMessage(int columns, int rows) {
-    return "Varnoset needs a terminal of " + std::to_string(screenColumns) + "x" +
-           std::to_string(screenRows) + "; this one is " + std::to_string(columns) + "x" +
+    return "Varnoset needs a terminal of at least " + std::to_string(screenColumns) + "x" +
+           std::to_string(fewestRows) + "; this one is " + std::to_string(columns) + "x" +
            std::to_string(rows) + ". Please enlarge it.";
+}
+
+// A row that shows nothing: blanks on black.
+bool rowIsBlank(const ScreenImage& cells, int row) {
+    for (int x = 0; x < screenColumns; ++x) {
+        const int at = ((row - 1) * screenColumns + x) * 2;
+        const std::uint8_t byte = cells[at];
+        if ((byte != 0 && byte != ' ' && byte != 255) || (cells[at + 1] & 0x70) != 0) return false;
+    }
+    return true;
+}
+
+// How many screen rows a terminal of the given height leaves out at the top.
+// With 24 rows, row 25 goes unless the user is working there: the cursor
+// stands on it, or it holds something while row 1 is empty (the install
+// wizard's help row). Row 1 carries the alerts and the top of most windows.
+int viewTopFor(int terminalRows, const ScreenImage& cells, int cursorRow, bool cursorShown) {
+    if (terminalRows >= screenRows) return 0;
+    if (cursorShown && cursorRow == screenRows) return 1;
+    if (cursorShown && cursorRow == 1) return 0;
+    return rowIsBlank(cells, 1) && !rowIsBlank(cells, screenRows) ? 1 : 0;
 }
 
 // Word-wraps text into lines of at most width characters.
@@ -251,6 +276,7 @@ class TerminalBackend final : public Backend {
     ScreenImage shown_{};
     bool shownValid_ = false;
     bool fits_ = true;
+    int viewTop_ = 0;  // screen rows above the terminal's first row
     int cursorColumn_ = 1, cursorRow_ = 1, cursorShape_ = 2;
     int cursorVisibility_ = -1;  // as last set; -1 unknown
 
@@ -422,8 +448,9 @@ short TerminalBackend::pairFor(short foreground, short background) {
 }
 
 void TerminalBackend::drawCell(int index) {
-    const int row = index / screenColumns;
+    const int row = index / screenColumns - viewTop_;
     const int column = index % screenColumns;
+    if (row < 0 || row >= LINES) return;
     const std::uint8_t byte = wanted_[index * 2];
     const Look look = lookFor(wanted_[index * 2 + 1]);
     if (utf8_) {
@@ -440,6 +467,12 @@ void TerminalBackend::drawCell(int index) {
 }
 
 void TerminalBackend::drawChanges() {
+    const int top = viewTopFor(LINES, wanted_, cursorRow_, cursorShape_ != 0);
+    if (top != viewTop_) {
+        // Every row moves: curses sends only what differs on the terminal.
+        viewTop_ = top;
+        shownValid_ = false;
+    }
     for (int i = 0; i < screenColumns * screenRows; ++i) {
         if (shownValid_ && wanted_[i * 2] == shown_[i * 2] &&
             wanted_[i * 2 + 1] == shown_[i * 2 + 1])
@@ -464,20 +497,21 @@ void TerminalBackend::drawTooSmall() {
 
 void TerminalBackend::setCursorVisibility(int visibility) {
     if (visibility == cursorVisibility_) return;
-    // Not every terminal has a "very visible" cursor; normal will do.
-    if (curs_set(visibility) == ERR && visibility == 2) curs_set(1);
+    // The "very visible" string of screen and tmux only changes the look of
+    // a shown cursor and leaves a hidden one hidden, so the cursor is shown
+    // the normal way first; a terminal without that string keeps the normal.
+    if (visibility == 2) curs_set(1);
+    curs_set(visibility);
     cursorVisibility_ = visibility;
 }
 
 void TerminalBackend::placeCursor() {
-    const bool visible = fits_ && cursorShape_ != 0;
+    const int row = std::clamp(cursorRow_, 1, screenRows) - 1 - viewTop_;
+    const bool visible = fits_ && cursorShape_ != 0 && row >= 0 && row < LINES;
     setCursorVisibility(!visible ? 0 : cursorShape_ == 1 ? 2 : 1);
     // A hidden cursor need not be moved: fewer bytes per update.
     leaveok(stdscr, visible ? FALSE : TRUE);
-    if (visible) {
-        wmove(stdscr, std::clamp(cursorRow_, 1, screenRows) - 1,
-              std::clamp(cursorColumn_, 1, screenColumns) - 1);
-    }
+    if (visible) wmove(stdscr, row, std::clamp(cursorColumn_, 1, screenColumns) - 1);
 }
 
 void TerminalBackend::flush() {
@@ -490,7 +524,7 @@ void TerminalBackend::redrawAll() {
     werase(stdscr);
     clearok(curscr, TRUE);
     shownValid_ = false;
-    fits_ = COLS >= screenColumns && LINES >= screenRows;
+    fits_ = COLS >= screenColumns && LINES >= fewestRows;
     if (fits_) {
         drawChanges();
     } else {

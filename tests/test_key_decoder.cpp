@@ -150,6 +150,25 @@ const std::vector<Case> swallowedCases = {
     {"UTF-8 cut short by Escape", "\xe2\x96\x1b[A", {ext(scan::up)}},
 };
 
+// Escape pressed twice in quick succession against Escape as an Alt prefix:
+// a sequence after the second one makes the first Alt, anything else a key.
+const std::vector<Case> doubleEscapeCases = {
+    {"twice in one burst", "\x1b\x1b", {keyEscape, keyEscape}},
+    {"three times in one burst", "\x1b\x1b\x1b", {keyEscape, keyEscape, keyEscape}},
+    {"rxvt Alt+Up, Alt+F1, Alt+F4",
+     "\x1b\x1b[A\x1b\x1bOP\x1b\x1b[[D",
+     {ext(scan::up), ext(scan::f1), ext(scan::f4)}},
+    {"Escape then Alt+Up", "\x1b\x1b\x1b[A", {keyEscape, ext(scan::up)}},
+    {"twice then a letter", "\x1b\x1bx", {keyEscape}},
+    {"twice then Alt+digit",
+     "\x1b\x1b"
+     "3",
+     {keyEscape, ext(scan::f3)}},
+    {"twice then Alt+Enter", "\x1b\x1b\r", {keyEscape}},
+    {"twice then Alt+non-ASCII", "\x1b\x1b\xc3\xa9", {keyEscape}},
+    {"twice between keys", "a\x1b\x1b\x1b[B", {'a', keyEscape, ext(scan::down)}},
+};
+
 void expectCases(const std::vector<Case>& cases) {
     for (const auto& c : cases) {
         EXPECT_EQ(decode(c.bytes), c.keys) << c.name;
@@ -175,6 +194,9 @@ TEST(KeyDecoder, PlainBytesAndUtf8) {
 }
 TEST(KeyDecoder, SwallowsUnknownAndMalformed) {
     expectCases(swallowedCases);
+}
+TEST(KeyDecoder, EscapeTwiceQuicklyOrAsAltPrefix) {
+    expectCases(doubleEscapeCases);
 }
 
 TEST(KeyDecoder, CompleteSequenceNeedsNoTimeToPass) {
@@ -222,6 +244,19 @@ TEST(KeyDecoder, EscapeTwiceSlowlyIsTwoEscapes) {
     decoder.feed(0x1b);
     decoder.elapse(60);
     EXPECT_EQ(drain(decoder), (std::vector<int>{keyEscape, keyEscape}));
+}
+
+TEST(KeyDecoder, EscapeTwiceQuicklyWaitsOneDelayForBoth) {
+    KeyDecoder decoder;
+    decoder.feed(0x1b);
+    decoder.elapse(30);
+    decoder.feed(0x1b);
+    EXPECT_EQ(decoder.msUntilSettled(), KeyDecoder::escapeDelayMs) << "the wait starts again";
+    decoder.elapse(KeyDecoder::escapeDelayMs - 1);
+    EXPECT_FALSE(decoder.hasKey()) << "an Alt sequence may still follow";
+    decoder.elapse(1);
+    EXPECT_EQ(drain(decoder), (std::vector<int>{keyEscape, keyEscape}));
+    EXPECT_EQ(decoder.msUntilSettled(), -1);
 }
 
 TEST(KeyDecoder, PartialSequencesAndCharactersAreDroppedInTime) {

@@ -150,9 +150,9 @@ class InTmux(unittest.TestCase):
             for width, height in [(60, 20), (1, 1), (79, 25), (80, 24), (120, 40)]:
                 with self.subTest(f"{width}x{height}"):
                     s.resize(width, height)
-                    if width < 80 or height < 25:
+                    if width < 80 or height < 24:
                         expected = (
-                            f"Varnoset needs a terminal of 80x25; this one is "
+                            f"Varnoset needs a terminal of at least 80x24; this one is "
                             f"{width}x{height}. Please enlarge it."
                         )
                         if width * height >= len(expected) * 2:
@@ -161,9 +161,10 @@ class InTmux(unittest.TestCase):
                                 5, "the too-small message",
                             )
                     else:
-                        # Larger: the picture at the top left, the rest blank.
+                        # Larger: the picture at the top left, the rest blank;
+                        # one row short, the menu's rows 1-24.
                         s.wait_for(
-                            lambda _: s.capture(colours=True)[:25] == picture.split("\n"),
+                            lambda _: s.capture(colours=True)[:25] == picture.split("\n")[:height],
                             5, "the picture at top left",
                         )
                         self.assertEqual([l for l in s.capture()[25:] if l.strip()], [])
