@@ -124,16 +124,32 @@ void KeyDecoder::feed(std::uint8_t byte) {
     }
 }
 
+int KeyDecoder::escapeDelayFrom(const char* text) {
+    if (text == nullptr || *text == '\0') return escapeDelayMs;
+    int value = 0;
+    for (const char* p = text; *p != '\0'; ++p) {
+        if (*p < '0' || *p > '9') return escapeDelayMs;
+        value = std::min(value * 10 + (*p - '0'), longestEscapeDelayMs);
+    }
+    return value;
+}
+
+void KeyDecoder::setEscapeDelay(int milliseconds) {
+    escapeDelay_ = std::clamp(milliseconds, 0, longestEscapeDelayMs);
+}
+
 void KeyDecoder::elapse(int milliseconds) {
-    if (mode_ == Mode::ground || milliseconds <= 0) return;
-    idleMs_ = std::min(idleMs_ + milliseconds, partialDelayMs);
+    if (mode_ == Mode::ground) return;
     const bool loneEscape = mode_ == Mode::escape;
-    if (idleMs_ >= (loneEscape ? escapeDelayMs : partialDelayMs)) dropPartial();
+    const int limit = loneEscape ? escapeDelay_ : partialDelayMs;
+    // Even no time at all settles a lone Escape when the delay is zero.
+    idleMs_ = std::min(idleMs_ + std::max(milliseconds, 0), std::max(limit, partialDelayMs));
+    if (idleMs_ >= limit) dropPartial();
 }
 
 int KeyDecoder::msUntilSettled() const {
     if (mode_ == Mode::ground) return -1;
-    const int limit = mode_ == Mode::escape ? escapeDelayMs : partialDelayMs;
+    const int limit = mode_ == Mode::escape ? escapeDelay_ : partialDelayMs;
     return std::max(0, limit - idleMs_);
 }
 

@@ -17,11 +17,21 @@ constexpr int home = 71, end = 79, insert = 82;
 
 class KeyDecoder {
   public:
-    // A lone Escape is delivered once this long has passed with no next byte.
-    static constexpr int escapeDelayMs = 50;
+    // A lone Escape is delivered once this long has passed with no next byte
+    // (unless setEscapeDelay says otherwise): short enough to feel at once,
+    // long enough for a sequence a terminal sends in one burst.
+    static constexpr int escapeDelayMs = 25;
     // An escape sequence or UTF-8 character cut short is dropped after this
     // long, so a lost byte never leaves the decoder waiting.
     static constexpr int partialDelayMs = 500;
+    // The longest lone-Escape delay accepted.
+    static constexpr int longestEscapeDelayMs = 10000;
+
+    // The lone-Escape delay a user asked for in milliseconds (the ESCDELAY
+    // variable's text), or escapeDelayMs when text is null, empty or not a
+    // number; at most longestEscapeDelayMs.
+    static int escapeDelayFrom(const char* text);
+    void setEscapeDelay(int milliseconds);
 
     // A sequence the terminal description names, e.g. from terminfo. It wins
     // over the built-in reading of the same bytes. Ignored unless it starts
@@ -71,6 +81,7 @@ class KeyDecoder {
     bool escapeBefore_ = false;
     bool overflowed_ = false;
     int idleMs_ = 0;
+    int escapeDelay_ = escapeDelayMs;
     char32_t utf8Value_ = 0;
     int utf8Missing_ = 0;
     std::uint8_t utf8Low_ = 0x80, utf8High_ = 0xBF;

@@ -18,7 +18,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
-#include <map>
 #include <optional>
 #include <vector>
 
@@ -28,6 +27,7 @@
 
 #include "console/cp437.h"
 #include "console/key_decoder.h"
+#include "console/screen_writer.h"
 #include "console/terminal_info.h"
 
 namespace {
@@ -108,8 +108,8 @@ extern "C" void onResize(int) {
     resizePending = 1;
 }
 
-// Blocks the signals whose handlers write to the terminal while curses is
-// writing, so their output never lands inside one of its sequences.
+// Blocks the signals whose handlers write to the terminal while the program
+// writes, so their output never lands inside one of its sequences.
 class SignalBlock {
   public:
     SignalBlock() {
@@ -127,45 +127,6 @@ class SignalBlock {
   private:
     sigset_t old_;
 };
-
-// ---------------------------------------------------------------------------
-// Glyphs for a terminal whose locale is not UTF-8.
-
-// ASCII look-alikes for every byte.
-constexpr char asciiGlyphs[257] =
-    " oov+**.#o#mfdd*><|!PS_|^v><L-^v"
-    " !\"#$%&'()*+,-./0123456789:;<=>?"
-    "@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_"
-    "`abcdefghijklmnopqrstuvwxyz{|}~^"
-    "CueaaaaceeeiiiAAEaAooouuyOUcLYPf"
-    "aiounNao?--24!<>###|++++++|+++++"
-    "++++-++++++++=+++++++++++++#####"
-    "aBGpSsutFOOd8oen=+><()/~o..vn2# ";
-static_assert(sizeof asciiGlyphs == 257);
-
-// The VT100 line-drawing character (acsc letter) for a byte, or 0.
-char acsLetter(std::uint8_t byte) {
-    // Bytes 176 to 223: shades, single and double box lines, blocks.
-    constexpr char boxes[] = "aaaxuuukkuxkjjjkmvwtqnttmlvwtqnvvwwmmllnnjl00000";
-    if (byte >= 176 && byte <= 223) return boxes[byte - 176];
-    // Bullets, arrows and symbols the VT100 set also has.
-    constexpr struct {
-        std::uint8_t byte;
-        char letter;
-    } symbols[] = {
-        {4, '`'},   {7, '~'},   {249, '~'}, {250, '~'}, {16, '+'},  {26, '+'},  {17, ','},
-        {27, ','},  {24, '-'},  {30, '-'},  {25, '.'},  {31, '.'},  {156, '}'}, {227, '{'},
-        {241, 'g'}, {242, 'z'}, {243, 'y'}, {248, 'f'}, {254, '0'},
-    };
-    for (const auto& symbol : symbols)
-        if (symbol.byte == byte) return symbol.letter;
-    return 0;
-}
-
-// DOS colour numbers to ANSI: DOS puts blue at 1 and red at 4, ANSI the
-// other way round; likewise cyan and brown (yellow).
-constexpr short ansiColour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
-                                 COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 
 // One row short of the screen is still usable: 80x24 is the commonest size
 // of all. The view then leaves out row 1 or row 25 (see viewTopFor).
@@ -244,25 +205,13 @@ class TerminalBackend final : public Backend {
     void leave(const ScreenImage& cells, ExitView view) override;
 
   private:
-    struct Look {
-        attr_t attributes;
-        short pair;
-    };
-
     void installHandlers();
     void restoreHandlers();
-    void buildGlyphs();
     void feedTerminfoKeys(const TerminalInfo& info);
     void actOnSignals();
-    void redrawAll();
-    void drawChanges();
-    void drawCell(int index);
+    void draw();
     void drawTooSmall();
-    void placeCursor();
-    void setCursorVisibility(int visibility);
-    void flush();
-    Look lookFor(std::uint8_t attribute);
-    short pairFor(short foreground, short background);
+    void send(const std::string& bytes);
     [[noreturn]] void hangUp();
 
     SCREEN* screen_ = nullptr;
@@ -271,20 +220,23 @@ class TerminalBackend final : public Backend {
     bool utf8_ = false;
     bool alternateScreen_ = false;
     std::string clearScreen_;
+    std::string enterScreen_;     // back from a stop: the alternate screen again
+    std::string scrollRegion_;    // csr, reset on the way back from a stop
+    std::string plainLook_;       // normal cursor, attributes and colours off
+    std::string plainColours_;    // attributes and colours off
+    std::string cursorPosition_;  // cup
+    std::string cursorInvisible_;
+    std::string bell_;
+    termios programModes_{};
 
+    // Draws every picture: curses only sets the terminal up and gives it back,
+    // and never refreshes, so nothing else writes over what the writer keeps.
+    std::optional<ScreenWriter> writer_;
     ScreenImage wanted_{};
-    ScreenImage shown_{};
-    bool shownValid_ = false;
+    int columns_ = screenColumns, rows_ = screenRows;
     bool fits_ = true;
-    int viewTop_ = 0;  // screen rows above the terminal's first row
+    bool messageShown_ = false;  // the too-small message is on the terminal
     int cursorColumn_ = 1, cursorRow_ = 1, cursorShape_ = 2;
-    int cursorVisibility_ = -1;  // as last set; -1 unknown
-
-    std::array<wchar_t, 256> wideGlyphs_{};
-    std::array<chtype, 256> narrowGlyphs_{};
-    std::array<std::optional<Look>, 256> looks_{};
-    std::map<int, short> pairs_;
-    int nextPair_ = 1;
 
     KeyDecoder decoder_;
     long idleCarryMicroseconds_ = 0;
@@ -318,7 +270,14 @@ bool TerminalBackend::start(std::string& error) {
     }
     alternateScreen_ = !info.leaveAlternateScreen.empty();
     clearScreen_ = info.clearScreen;
-    std::string restore = info.cursorNormal + info.attributesOff + info.originalColours;
+    enterScreen_ = info.enterAlternateScreen;
+    scrollRegion_ = info.scrollRegion;
+    plainColours_ = info.attributesOff + info.originalColours;
+    plainLook_ = info.cursorNormal + plainColours_;
+    cursorPosition_ = info.strings.cup;
+    cursorInvisible_ = info.strings.civis;
+    bell_ = info.alert;
+    std::string restore = plainLook_;
     // Without an alternate screen the picture would stay behind.
     restore += alternateScreen_ ? info.leaveAlternateScreen : info.clearScreen;
     restoreData.length = std::min(restore.size(), sizeof restoreData.text);
@@ -333,6 +292,7 @@ bool TerminalBackend::start(std::string& error) {
     installHandlers();
     use_env(TRUE);
     use_tioctl(TRUE);
+    // Sends the set-up strings (alternate screen, scroll region, reset) at once.
     screen_ = newterm(term, stdout, stdin);
     if (screen_ == nullptr) {
         restoreHandlers();
@@ -346,18 +306,27 @@ bool TerminalBackend::start(std::string& error) {
     nonl();
     intrflush(stdscr, FALSE);
     keypad(stdscr, FALSE);
-    // Curses would otherwise cut a refresh short whenever a key is waiting.
-    typeahead(-1);
     // Eight-bit input for UTF-8, and no XON/XOFF: Ctrl-S would seem to hang.
+    // No newline translation on output: the writer moves down with cud1,
+    // which is a line feed on most terminals.
     termios modes{};
     if (::tcgetattr(outputFd, &modes) == 0) {
         modes.c_iflag &= ~static_cast<tcflag_t>(ISTRIP | IXON);
         modes.c_cflag = (modes.c_cflag & ~static_cast<tcflag_t>(CSIZE)) | CS8;
+        modes.c_oflag &= ~static_cast<tcflag_t>(ONLCR);
         ::tcsetattr(outputFd, TCSADRAIN, &modes);
         def_prog_mode();
     }
-    if (has_colors()) start_color();
-    buildGlyphs();
+    ::tcgetattr(outputFd, &programModes_);
+    // Where the translation stayed on, a line feed also returns to the left edge.
+    if ((programModes_.c_oflag & OPOST) && (programModes_.c_oflag & ONLCR) &&
+        info.strings.cud1 == "\n")
+        info.strings.cud1.clear();
+
+    info.strings.utf8 = utf8_;
+    info.strings.glyphWidth = [](char32_t c) { return ::wcwidth(static_cast<wchar_t>(c)); };
+    writer_.emplace(info.strings);
+    decoder_.setEscapeDelay(KeyDecoder::escapeDelayFrom(std::getenv("ESCDELAY")));
     feedTerminfoKeys(info);
     // The first present draws the whole screen, at the size found then.
     resizePending = 1;
@@ -392,168 +361,69 @@ void TerminalBackend::restoreHandlers() {
     handled_.clear();
 }
 
-void TerminalBackend::buildGlyphs() {
-    for (int b = 0; b < 256; ++b) {
-        const auto byte = static_cast<std::uint8_t>(b);
-        const char32_t glyph = cp437ToCodePoint(byte);
-        // A glyph the C library does not call one column wide would shift
-        // the rest of the row.
-        const bool usable = utf8_ && ::wcwidth(static_cast<wchar_t>(glyph)) == 1;
-        wideGlyphs_[b] = usable ? static_cast<wchar_t>(glyph) : asciiGlyphs[b];
-        const char letter = acsLetter(byte);
-        narrowGlyphs_[b] = letter != 0
-                               ? NCURSES_ACS(letter)
-                               : static_cast<chtype>(static_cast<unsigned char>(asciiGlyphs[b]));
-    }
-}
-
 void TerminalBackend::feedTerminfoKeys(const TerminalInfo& info) {
     for (const auto& key : info.keys) decoder_.addSequence(key.bytes, key.key);
 }
 
-TerminalBackend::Look TerminalBackend::lookFor(std::uint8_t attribute) {
-    if (looks_[attribute]) return *looks_[attribute];
-    const int foreground = attribute & 0x0F;
-    const int background = (attribute >> 4) & 0x07;
-    Look look{A_NORMAL, 0};
-    if (has_colors()) {
-        short colour = ansiColour[foreground & 7];
-        if (foreground & 8) {
-            if (COLORS >= 16) {
-                colour = static_cast<short>(colour + 8);
-            } else {
-                look.attributes |= A_BOLD;
-            }
-        }
-        look.pair = pairFor(colour, ansiColour[background]);
-    } else {
-        if (background != 0) look.attributes |= A_REVERSE;
-        if (foreground & 8) look.attributes |= A_BOLD;
-    }
-    if (attribute & 0x80) look.attributes |= A_BLINK;
-    looks_[attribute] = look;
-    return look;
-}
-
-short TerminalBackend::pairFor(short foreground, short background) {
-    const int key = foreground * 256 + background;
-    if (const auto it = pairs_.find(key); it != pairs_.end()) return it->second;
-    // 16 x 8 combinations at most; terminals with fewer pairs than the
-    // program uses fall back to the default pair rather than fail.
-    if (nextPair_ >= COLOR_PAIRS || nextPair_ > 32767) return 0;
-    const auto pair = static_cast<short>(nextPair_++);
-    init_pair(pair, foreground, background);
-    pairs_[key] = pair;
-    return pair;
-}
-
-void TerminalBackend::drawCell(int index) {
-    const int row = index / screenColumns - viewTop_;
-    const int column = index % screenColumns;
-    if (row < 0 || row >= LINES) return;
-    const std::uint8_t byte = wanted_[index * 2];
-    const Look look = lookFor(wanted_[index * 2 + 1]);
-    if (utf8_) {
-        const wchar_t text[2] = {wideGlyphs_[byte], L'\0'};
-        cchar_t cell;
-        setcchar(&cell, text, look.attributes, look.pair, nullptr);
-        // At the bottom-right corner this reports an error (the cursor cannot
-        // advance) but the cell is stored and drawn.
-        mvwadd_wch(stdscr, row, column, &cell);
-    } else {
-        mvwaddch(stdscr, row, column,
-                 narrowGlyphs_[byte] | look.attributes | COLOR_PAIR(look.pair));
-    }
-}
-
-void TerminalBackend::drawChanges() {
-    const int top = viewTopFor(LINES, wanted_, cursorRow_, cursorShape_ != 0);
-    if (top != viewTop_) {
-        // Every row moves: curses sends only what differs on the terminal.
-        viewTop_ = top;
-        shownValid_ = false;
-    }
-    for (int i = 0; i < screenColumns * screenRows; ++i) {
-        if (shownValid_ && wanted_[i * 2] == shown_[i * 2] &&
-            wanted_[i * 2 + 1] == shown_[i * 2 + 1])
-            continue;
-        drawCell(i);
-    }
-    shown_ = wanted_;
-    shownValid_ = true;
+void TerminalBackend::send(const std::string& bytes) {
+    if (bytes.empty()) return;
+    SignalBlock block;
+    writeAll(bytes.data(), bytes.size());
 }
 
 void TerminalBackend::drawTooSmall() {
-    const int width = COLS, height = LINES;
-    const auto lines = wrap(tooSmallMessage(width, height), std::max(width, 1));
-    const int shown = std::min(static_cast<int>(lines.size()), height);
-    const int top = (height - shown) / 2;
+    std::string out = plainColours_ + clearScreen_;
+    const auto lines = wrap(tooSmallMessage(columns_, rows_), std::max(columns_, 1));
+    const int shown = std::min(static_cast<int>(lines.size()), rows_);
+    const int top = (rows_ - shown) / 2;
     for (int i = 0; i < shown; ++i) {
-        const int length = static_cast<int>(lines[i].size());
-        mvwaddnstr(stdscr, top + i, std::max(0, (width - length) / 2), lines[i].c_str(),
-                   std::min(length, width));
+        const auto length = std::min(static_cast<int>(lines[i].size()), columns_);
+        out += expandCapability(cursorPosition_, top + i, std::max(0, (columns_ - length) / 2));
+        out.append(lines[i], 0, static_cast<std::size_t>(length));
     }
+    out += cursorInvisible_;
+    send(out);
+    // The writer's picture is gone: it repaints once the terminal fits again.
+    writer_->forget();
+    messageShown_ = true;
 }
 
-void TerminalBackend::setCursorVisibility(int visibility) {
-    if (visibility == cursorVisibility_) return;
-    // The "very visible" string of screen and tmux only changes the look of
-    // a shown cursor and leaves a hidden one hidden, so the cursor is shown
-    // the normal way first; a terminal without that string keeps the normal.
-    if (visibility == 2) curs_set(1);
-    curs_set(visibility);
-    cursorVisibility_ = visibility;
-}
-
-void TerminalBackend::placeCursor() {
-    const int row = std::clamp(cursorRow_, 1, screenRows) - 1 - viewTop_;
-    const bool visible = fits_ && cursorShape_ != 0 && row >= 0 && row < LINES;
-    setCursorVisibility(!visible ? 0 : cursorShape_ == 1 ? 2 : 1);
-    // A hidden cursor need not be moved: fewer bytes per update.
-    leaveok(stdscr, visible ? FALSE : TRUE);
-    if (visible) wmove(stdscr, row, std::clamp(cursorColumn_, 1, screenColumns) - 1);
-}
-
-void TerminalBackend::flush() {
-    SignalBlock block;
-    wnoutrefresh(stdscr);
-    doupdate();
-}
-
-void TerminalBackend::redrawAll() {
-    werase(stdscr);
-    clearok(curscr, TRUE);
-    shownValid_ = false;
-    fits_ = COLS >= screenColumns && LINES >= fewestRows;
-    if (fits_) {
-        drawChanges();
-    } else {
-        drawTooSmall();
+void TerminalBackend::draw() {
+    if (!fits_) {
+        if (!messageShown_) drawTooSmall();
+        return;
     }
-    placeCursor();
-    flush();
+    messageShown_ = false;
+    const int top = viewTopFor(rows_, wanted_, cursorRow_, cursorShape_ != 0);
+    send(writer_->update(wanted_, cursorColumn_, cursorRow_, cursorShape_, top));
 }
 
 void TerminalBackend::actOnSignals() {
-    bool redraw = false;
-    if (resumePending) {
-        resumePending = 0;
-        // The handler gave the terminal back behind curses' back; telling
-        // curses it has left makes the next refresh set everything up again.
-        endwin();
-        cursorVisibility_ = -1;
-        redraw = true;
+    const bool resumed = resumePending != 0;
+    const bool resized = resizePending != 0;
+    if (!resumed && !resized) return;
+    resumePending = 0;
+    resizePending = 0;
+    winsize size{};
+    if (::ioctl(outputFd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+        columns_ = size.ws_col;
+        rows_ = size.ws_row;
+        // Curses puts the cursor on the last row when it gives the terminal back.
+        if (rows_ != LINES || columns_ != COLS) resize_term(rows_, columns_);
     }
-    if (resizePending) {
-        resizePending = 0;
-        winsize size{};
-        if (::ioctl(outputFd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0 &&
-            (size.ws_row != LINES || size.ws_col != COLS)) {
-            resize_term(size.ws_row, size.ws_col);
-        }
-        redraw = true;
+    if (resumed) {
+        // The stop handler gave the terminal back: take it again, undo what
+        // the shell or another program may have left set, and repaint.
+        ::tcsetattr(outputFd, TCSADRAIN, &programModes_);
+        std::string again = enterScreen_;
+        if (!scrollRegion_.empty()) again += expandCapability(scrollRegion_, 0, rows_ - 1);
+        send(again);
     }
-    if (redraw) redrawAll();
+    // Whatever the terminal made of its old picture, it is drawn anew.
+    fits_ = columns_ >= screenColumns && rows_ >= fewestRows;
+    writer_->setSize(columns_, rows_);
+    messageShown_ = false;
+    draw();
 }
 
 void TerminalBackend::present(const ScreenImage& cells, int cursorColumn, int cursorRow,
@@ -564,9 +434,7 @@ void TerminalBackend::present(const ScreenImage& cells, int cursorColumn, int cu
     cursorRow_ = cursorRow;
     cursorShape_ = cursorShape;
     actOnSignals();
-    if (fits_) drawChanges();
-    placeCursor();
-    flush();
+    draw();
 }
 
 void TerminalBackend::hangUp() {
@@ -579,7 +447,6 @@ void TerminalBackend::hangUp() {
 int TerminalBackend::nextKey() {
     using Clock = std::chrono::steady_clock;
     if (left_) return keyEscape;
-    flush();
     for (;;) {
         actOnSignals();
         if (decoder_.hasKey()) return decoder_.takeKey();
@@ -613,7 +480,7 @@ int TerminalBackend::nextKey() {
 
 void TerminalBackend::bell() {
     if (left_) return;
-    beep();
+    send(bell_);
 }
 
 void TerminalBackend::tone(int hertz) {
@@ -634,7 +501,6 @@ void TerminalBackend::silence() {
 void TerminalBackend::pause(int milliseconds) {
     if (left_) return;
     actOnSignals();
-    flush();
     // Sleeps without reading: keys typed now wait in the terminal's queue.
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
@@ -653,6 +519,9 @@ void TerminalBackend::leave(const ScreenImage& cells, ExitView view) {
     silence();
     {
         SignalBlock block;
+        // Curses never drew, so it would not know to show the cursor or to
+        // turn the colours off before it gives the terminal back.
+        writeAll(plainLook_.data(), plainLook_.size());
         endwin();
         delscreen(screen_);
         screen_ = nullptr;
@@ -674,7 +543,7 @@ void TerminalBackend::leave(const ScreenImage& cells, ExitView view) {
                 if (utf8_) {
                     row += cp437ToUtf8(byte);
                 } else {
-                    row += asciiGlyphs[byte];
+                    row += asciiGlyph(byte);
                 }
             }
             after += row + "\n";

@@ -6,6 +6,9 @@
 #include <curses.h>
 #include <term.h>
 
+#include <algorithm>
+#include <utility>
+
 namespace {
 
 // Padding ("$<5>") is for putp; these strings are written as they are.
@@ -82,6 +85,27 @@ bool readTerminalInfo(const char* term, int fd, TerminalInfo& info, std::string&
         }
         info.keys.push_back({std::move(bytes), named.key});
     }
+    TerminalStrings& t = info.strings;
+    const std::pair<std::string*, const char*> named[] = {
+        {&t.cup, "cup"},     {&t.home, "home"},   {&t.cr, "cr"},       {&t.hpa, "hpa"},
+        {&t.vpa, "vpa"},     {&t.cuf, "cuf"},     {&t.cub, "cub"},     {&t.cuu, "cuu"},
+        {&t.cud, "cud"},     {&t.cuf1, "cuf1"},   {&t.cub1, "cub1"},   {&t.cuu1, "cuu1"},
+        {&t.cud1, "cud1"},   {&t.clear, "clear"}, {&t.el, "el"},       {&t.ech, "ech"},
+        {&t.sgr0, "sgr0"},   {&t.setaf, "setaf"}, {&t.setab, "setab"}, {&t.bold, "bold"},
+        {&t.blink, "blink"}, {&t.reverse, "rev"}, {&t.civis, "civis"}, {&t.cnorm, "cnorm"},
+        {&t.cvvis, "cvvis"}, {&t.smacs, "smacs"}, {&t.rmacs, "rmacs"}, {&t.acsc, "acsc"},
+        {&t.enacs, "enacs"},
+    };
+    for (const auto& [field, name] : named) *field = capability(name);
+    t.colours = std::max(tigetnum("colors"), 0);
+    t.backColourErase = tigetflag("bce") > 0;
+    t.autoMargins = tigetflag("am") > 0;
+    t.newlineGlitch = tigetflag("xenl") > 0;
+    t.expand = expandCapability;
+    info.enterAlternateScreen = capability("smcup");
+    info.scrollRegion = capability("csr");
+    info.alert = capability("bel");
+    if (info.alert.empty()) info.alert = capability("flash");
     info.cursorNormal = capability("cnorm");
     info.attributesOff = capability("sgr0");
     info.originalColours = capability("op");
@@ -89,4 +113,9 @@ bool readTerminalInfo(const char* term, int fd, TerminalInfo& info, std::string&
     info.clearScreen = capability("clear");
     del_curterm(cur_term);
     return true;
+}
+
+std::string expandCapability(const std::string& text, int first, int second) {
+    const char* out = tiparm(text.c_str(), first, second);
+    return out == nullptr ? std::string{} : withoutPadding(out);
 }

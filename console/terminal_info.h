@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/screen_writer.h"
 
 struct TerminalInfo {
     struct Key {
@@ -20,8 +21,17 @@ struct TerminalInfo {
     std::string originalColours;
     std::string leaveAlternateScreen;
     std::string clearScreen;
+    std::string enterAlternateScreen;
+    std::string scrollRegion;  // csr, to undo what another program left set
+    std::string alert;         // bel, or the flash where there is none
+    // What the screen writer draws with; its expand is expandCapability.
+    TerminalStrings strings;
 };
 
 // False, with a one-line reason in error, when term is unknown or cannot
 // address the cursor. Leaves no terminal set up.
 bool readTerminalInfo(const char* term, int fd, TerminalInfo& info, std::string& error);
+
+// A parameterised capability with its two parameters filled in (tiparm);
+// needs a terminal description loaded, as it is while curses runs.
+std::string expandCapability(const std::string& text, int first, int second);

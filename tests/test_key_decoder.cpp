@@ -210,46 +210,81 @@ TEST(KeyDecoder, CompleteSequenceNeedsNoTimeToPass) {
 }
 
 TEST(KeyDecoder, LoneEscapeTiming) {
+    constexpr int delay = KeyDecoder::escapeDelayMs;
     KeyDecoder decoder;
     decoder.feed(0x1b);
-    EXPECT_EQ(decoder.msUntilSettled(), 50);
-    decoder.elapse(20);
-    EXPECT_EQ(decoder.msUntilSettled(), 30);
-    decoder.elapse(29);
-    EXPECT_FALSE(decoder.hasKey()) << "49 ms: a sequence may still follow";
+    EXPECT_EQ(decoder.msUntilSettled(), delay);
+    decoder.elapse(10);
+    EXPECT_EQ(decoder.msUntilSettled(), delay - 10);
+    decoder.elapse(delay - 11);
+    EXPECT_FALSE(decoder.hasKey()) << "a millisecond short: a sequence may still follow";
     decoder.elapse(1);
-    EXPECT_EQ(drain(decoder), std::vector<int>{keyEscape}) << "50 ms: a lone Escape";
+    EXPECT_EQ(drain(decoder), std::vector<int>{keyEscape}) << "the delay over: a lone Escape";
     EXPECT_EQ(decoder.msUntilSettled(), -1);
 
     // A byte restarts the wait.
     decoder.feed('a');
     decoder.feed(0x1b);
-    decoder.elapse(49);
+    decoder.elapse(delay - 1);
     decoder.feed('[');
-    decoder.elapse(49);
+    decoder.elapse(delay - 1);
     decoder.feed('B');
     EXPECT_EQ(drain(decoder), (std::vector<int>{'a', ext(scan::down)}));
 
     // Too late: Escape, then the rest as typed keys.
     decoder.feed(0x1b);
-    decoder.elapse(50);
+    decoder.elapse(delay);
     decoder.feed("[B");
     EXPECT_EQ(drain(decoder), (std::vector<int>{keyEscape, '[', 'B'}));
+}
+
+TEST(KeyDecoder, EscapeDelayAsTheUserSetIt) {
+    const struct {
+        const char* text;
+        int delay;
+    } settings[] = {
+        {nullptr, KeyDecoder::escapeDelayMs},
+        {"", KeyDecoder::escapeDelayMs},
+        {"abc", KeyDecoder::escapeDelayMs},
+        {"12x", KeyDecoder::escapeDelayMs},
+        {"-5", KeyDecoder::escapeDelayMs},
+        {"0", 0},
+        {"100", 100},
+        {"1000", 1000},
+        {"99999999999", KeyDecoder::longestEscapeDelayMs},
+    };
+    for (const auto& setting : settings) {
+        const int delay = KeyDecoder::escapeDelayFrom(setting.text);
+        EXPECT_EQ(delay, setting.delay) << (setting.text ? setting.text : "(unset)");
+        KeyDecoder decoder;
+        decoder.setEscapeDelay(delay);
+        decoder.feed(0x1b);
+        EXPECT_EQ(decoder.msUntilSettled(), delay);
+        if (delay > 0) {
+            decoder.elapse(delay - 1);
+            EXPECT_FALSE(decoder.hasKey()) << delay;
+        }
+        decoder.elapse(delay > 0 ? 1 : 0);
+        EXPECT_EQ(drain(decoder), std::vector<int>{keyEscape}) << delay;
+        // The delay holds only for a lone Escape: a sequence is whole at once.
+        decoder.feed("\x1b[A");
+        EXPECT_EQ(drain(decoder), std::vector<int>{ext(scan::up)}) << delay;
+    }
 }
 
 TEST(KeyDecoder, EscapeTwiceSlowlyIsTwoEscapes) {
     KeyDecoder decoder;
     decoder.feed(0x1b);
-    decoder.elapse(60);
+    decoder.elapse(KeyDecoder::escapeDelayMs + 10);
     decoder.feed(0x1b);
-    decoder.elapse(60);
+    decoder.elapse(KeyDecoder::escapeDelayMs + 10);
     EXPECT_EQ(drain(decoder), (std::vector<int>{keyEscape, keyEscape}));
 }
 
 TEST(KeyDecoder, EscapeTwiceQuicklyWaitsOneDelayForBoth) {
     KeyDecoder decoder;
     decoder.feed(0x1b);
-    decoder.elapse(30);
+    decoder.elapse(KeyDecoder::escapeDelayMs - 5);
     decoder.feed(0x1b);
     EXPECT_EQ(decoder.msUntilSettled(), KeyDecoder::escapeDelayMs) << "the wait starts again";
     decoder.elapse(KeyDecoder::escapeDelayMs - 1);

@@ -23,6 +23,15 @@ START_WINDOW = "Edit Cv.cfg"
 SPLASH = " Simple way to set up Corvane"
 
 
+def shown(c, fg, bg, bold, blink):
+    """A Cell as the eye sees it: a blank shows nothing but its background,
+    and black there is the terminal's own (an erase leaves no colour that
+    capture-pane reports, a written blank does)."""
+    if c == " ":
+        return Cell(c, None, bg or None, False, False)
+    return Cell(c, fg, bg, bold, blink)
+
+
 def parse_cells(lines):
     """The capture_pane -e lines as rows of Cells. fg and bg are colour
     indexes (0..255, 90-97 read as 8..15) or None for the default."""
@@ -33,7 +42,7 @@ def parse_cells(lines):
         row = []
         at = 0
         for match in SGR.finditer(line):
-            row.extend(Cell(c, fg, bg, bold, blink) for c in line[at:match.start()])
+            row.extend(shown(c, fg, bg, bold, blink) for c in line[at:match.start()])
             at = match.end()
             params = [int(p) if p else 0 for p in re.split("[;:]", match.group(1))]
             i = 0
@@ -69,13 +78,20 @@ def parse_cells(lines):
                         bg = params[i + 2]
                     i += 2
                 i += 1
-        row.extend(Cell(c, fg, bg, bold, blink) for c in line[at:])
+        row.extend(shown(c, fg, bg, bold, blink) for c in line[at:])
         rows.append(row)
     return rows
 
 
 def cells(session):
     return parse_cells(session.capture(colours=True))
+
+
+def seen_picture(session, rows=25):
+    """The pane's first rows as the eye sees them, each padded to 80 cells."""
+    parsed = cells(session)[:rows]
+    parsed += [[]] * (rows - len(parsed))
+    return [(row + [Cell(" ", None, None, False, False)] * 80)[:80] for row in parsed]
 
 
 def cell(rows, x, y):

@@ -19,6 +19,7 @@ from screen_cells import (  # noqa: E402
     cursor,
     reach_main_menu,
     reach_start_window,
+    seen_picture,
 )
 from tmux_harness import Session  # noqa: E402
 
@@ -59,7 +60,7 @@ class SignalsInEditors(unittest.TestCase):
         """Ctrl-Z, the terminal checked while stopped, then fg: the picture
         and cursor exactly as before."""
         s.wait_for_stable(quiet=0.2)
-        before, before_cursor = s.screen(colours=True), cursor(s)
+        before, before_cursor = seen_picture(s), cursor(s)
         self.assertIsNotNone(before_cursor, "the field's cursor shows")
         s.send("C-z")
         modes = s.wait_for_stopped()
@@ -67,7 +68,7 @@ class SignalsInEditors(unittest.TestCase):
         self.assertNotIn(MOODS, s.screen(), "the program's screen is gone")
         s.resume()
         s.wait_for(
-            lambda _: s.screen(colours=True) == before and cursor(s) == before_cursor,
+            lambda _: seen_picture(s) == before and cursor(s) == before_cursor,
             5, "the picture and cursor back as they were",
         )
         self.assertEqual(s.pane("#{alternate_on}"), "1")

@@ -16,6 +16,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import tmux_harness  # noqa: E402
+from screen_cells import seen_picture  # noqa: E402
 from tmux_harness import Session  # noqa: E402
 
 PROGRAM = None
@@ -145,7 +146,7 @@ class InTmux(unittest.TestCase):
         sample = sample_bytes()
         with Session(PROGRAM, files={"cv.cfg": sample}) as s:
             reach_main_menu(s)
-            picture = s.screen(colours=True)
+            picture = seen_picture(s)
             cursor = cursor_state(s)
             for width, height in [(60, 20), (1, 1), (79, 25), (80, 24), (120, 40)]:
                 with self.subTest(f"{width}x{height}"):
@@ -164,13 +165,13 @@ class InTmux(unittest.TestCase):
                         # Larger: the picture at the top left, the rest blank;
                         # one row short, the menu's rows 1-24.
                         s.wait_for(
-                            lambda _: s.capture(colours=True)[:25] == picture.split("\n")[:height],
+                            lambda _: seen_picture(s, min(height, 25)) == picture[:height],
                             5, "the picture at top left",
                         )
                         self.assertEqual([l for l in s.capture()[25:] if l.strip()], [])
                     s.resize(80, 25)
                     s.wait_for(
-                        lambda _: s.screen(colours=True) == picture, 5, "the picture restored"
+                        lambda _: seen_picture(s) == picture, 5, "the picture restored"
                     )
                     self.assertEqual(cursor_state(s), cursor)
             s.send("Escape")
@@ -198,13 +199,13 @@ class InTmux(unittest.TestCase):
         sample = sample_bytes()
         with Session(PROGRAM, files={"cv.cfg": sample}, job_control=True) as s:
             reach_main_menu(s)
-            picture = s.screen(colours=True)
+            picture = seen_picture(s)
             cursor = cursor_state(s)
             s.send("C-z")
             modes = s.wait_for_stopped()
             check_terminal_given_back(self, s, modes)
             s.resume()
-            s.wait_for(lambda _: s.screen(colours=True) == picture, 5, "the picture redrawn")
+            s.wait_for(lambda _: seen_picture(s) == picture, 5, "the picture redrawn")
             self.assertEqual(s.pane("#{alternate_on}"), "1")
             self.assertEqual(cursor_state(s), cursor)
             s.send("Escape")

@@ -1,0 +1,534 @@
+#include "console/screen_writer.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "console/cp437.h"
+
+namespace {
+
+// ASCII look-alikes for every byte.
+constexpr char asciiGlyphs[257] =
+    " oov+**.#o#mfdd*><|!PS_|^v><L-^v"
+    " !\"#$%&'()*+,-./0123456789:;<=>?"
+    "@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_"
+    "`abcdefghijklmnopqrstuvwxyz{|}~^"
+    "CueaaaaceeeiiiAAEaAooouuyOUcLYPf"
+    "aiounNao?--24!<>###|++++++|+++++"
+    "++++-++++++++=+++++++++++++#####"
+    "aBGpSsutFOOd8oen=+><()/~o..vn2# ";
+static_assert(sizeof asciiGlyphs == 257);
+
+// DOS colour numbers to ANSI: DOS puts blue at 1 and red at 4, ANSI the
+// other way round; likewise cyan and brown (yellow).
+constexpr int ansiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+// A blank shows nothing but its background.
+bool isBlank(std::uint8_t byte) {
+    return byte == 0 || byte == ' ' || byte == 255;
+}
+
+}  // namespace
+
+char asciiGlyph(std::uint8_t byte) {
+    return asciiGlyphs[byte];
+}
+
+char lineDrawingLetter(std::uint8_t byte) {
+    // Bytes 176 to 223: shades, single and double box lines, blocks.
+    constexpr char boxes[] = "aaaxuuukkuxkjjjkmvwtqnttmlvwtqnvvwwmmllnnjl00000";
+    if (byte >= 176 && byte <= 223) return boxes[byte - 176];
+    // Bullets, arrows and symbols the VT100 set also has.
+    constexpr struct {
+        std::uint8_t byte;
+        char letter;
+    } symbols[] = {
+        {4, '`'},   {7, '~'},   {249, '~'}, {250, '~'}, {16, '+'},  {26, '+'},  {17, ','},
+        {27, ','},  {24, '-'},  {30, '-'},  {25, '.'},  {31, '.'},  {156, '}'}, {227, '{'},
+        {241, 'g'}, {242, 'z'}, {243, 'y'}, {248, 'f'}, {254, '0'},
+    };
+    for (const auto& symbol : symbols)
+        if (symbol.byte == byte) return symbol.letter;
+    return 0;
+}
+
+bool setsPrivateMode(const std::string& text, int mode) {
+    for (std::size_t i = 0; i + 2 < text.size(); ++i) {
+        if (text[i] != '\x1b' || text[i + 1] != '[' || text[i + 2] != '?') continue;
+        bool found = false;
+        int value = 0;
+        for (std::size_t j = i + 3; j < text.size(); ++j) {
+            const char c = text[j];
+            if (c >= '0' && c <= '9') {
+                value = std::min(value * 10 + (c - '0'), 100000);
+            } else if (c == ';') {
+                found = found || value == mode;
+                value = 0;
+            } else {
+                if (c == 'h' && (found || value == mode)) return true;
+                break;
+            }
+        }
+    }
+    return false;
+}
+
+ScreenWriter::ScreenWriter(TerminalStrings strings) : t_(std::move(strings)) {
+    colour_ = t_.colours >= 8 && !t_.setaf.empty() && !t_.setab.empty() && t_.expand;
+    acs_ = !t_.utf8 && !t_.smacs.empty() && !t_.rmacs.empty() && !t_.acsc.empty();
+    sgr0ClearsAcs_ = !t_.rmacs.empty() && t_.sgr0.find(t_.rmacs) != std::string::npos;
+    cvvisShows_ = setsPrivateMode(t_.cvvis, 25);
+
+    // Only the reset turns an attribute off: without it none is used.
+    const bool canReset = !t_.sgr0.empty();
+    const bool canBold = canReset && !t_.bold.empty();
+    const bool canBlink = canReset && !t_.blink.empty();
+    const bool canReverse = canReset && !t_.reverse.empty();
+    for (int a = 0; a < 256; ++a) {
+        Look& look = looks_[a];
+        const int foreground = a & 0x0F;
+        const int background = (a >> 4) & 0x07;
+        const bool bright = (foreground & 8) != 0;
+        look.blink = canBlink && (a & 0x80) != 0;
+        if (colour_) {
+            look.fg = ansiColour[foreground & 7] + (bright && t_.colours >= 16 ? 8 : 0);
+            look.bg = ansiColour[background];
+            // Eight colours: a bright foreground is the bold form of its colour.
+            look.bold = canBold && bright && t_.colours < 16;
+        } else {
+            look.bold = canBold && bright;
+            look.reverse = canReverse && background != 0;
+        }
+    }
+
+    // The line-drawing letters this terminal has, and the byte it takes for each.
+    std::array<char, 128> alternate{};
+    if (acs_) {
+        for (std::size_t i = 0; i + 1 < t_.acsc.size(); i += 2) {
+            const auto letter = static_cast<unsigned char>(t_.acsc[i]);
+            if (letter < 128) alternate[letter] = t_.acsc[i + 1];
+        }
+    }
+    for (int b = 0; b < 256; ++b) {
+        const auto byte = static_cast<std::uint8_t>(b);
+        Glyph& glyph = glyphs_[b];
+        std::string text(1, asciiGlyphs[b]);
+        if (isBlank(byte)) {
+            text = " ";
+        } else if (t_.utf8) {
+            // A glyph the C library does not call one column wide would shift
+            // the rest of the row.
+            const char32_t codePoint = cp437ToCodePoint(byte);
+            if (!t_.glyphWidth || t_.glyphWidth(codePoint) == 1) text = cp437ToUtf8(byte);
+        } else if (const char letter = lineDrawingLetter(byte);
+                   letter != 0 && alternate[static_cast<unsigned char>(letter)] != 0) {
+            text = std::string(1, alternate[static_cast<unsigned char>(letter)]);
+            glyph.alternate = true;
+        }
+        glyph.length = static_cast<std::uint8_t>(std::min(text.size(), glyph.bytes.size()));
+        std::copy_n(text.begin(), glyph.length, glyph.bytes.begin());
+    }
+
+    auto size = [](Cache& cache, std::size_t n) {
+        cache.values.resize(n);
+        cache.filled.assign(n, false);
+    };
+    size(hpa_, screenColumns);
+    size(vpa_, screenRows);
+    size(cuf_, screenColumns + 1);
+    size(cub_, screenColumns + 1);
+    size(cuu_, screenRows + 1);
+    size(cud_, screenRows + 1);
+    size(ech_, screenColumns + 1);
+    size(setaf_, 16);
+    size(setab_, 8);
+    forget();
+}
+
+void ScreenWriter::setSize(int columns, int rows) {
+    columns_ = std::max(columns, 1);
+    rows_ = std::max(rows, 1);
+    forget();
+}
+
+void ScreenWriter::forget() {
+    known_ = false;
+    visibility_ = -1;
+    state_.pen = Pen{};
+    state_.placed = false;
+    state_.shown.fill(unknownCell);
+}
+
+// What a cell looks like: its byte and attribute, or for a blank a space and
+// the background alone. No other byte stands for a space, and no cell for
+// unknownCell (255 is a blank).
+std::uint16_t ScreenWriter::appearance(std::uint8_t byte, std::uint8_t attribute) const {
+    if (isBlank(byte)) {
+        const Look& look = looks_[attribute];
+        return static_cast<std::uint16_t>(' ' | (colour_ ? look.bg : look.reverse ? 1 : 0) << 8);
+    }
+    return static_cast<std::uint16_t>(byte | attribute << 8);
+}
+
+// Whether writing the cell with the pen as it stands shows what it should.
+bool ScreenWriter::looksRight(const State& s, std::uint8_t byte, std::uint8_t attribute) const {
+    const Look& look = looks_[attribute];
+    const Pen& pen = s.pen;
+    auto same = [](std::int8_t flag, bool wanted) { return flag == (wanted ? yes : no); };
+    if (colour_ ? pen.bg != look.bg : !same(pen.reverse, look.reverse)) return false;
+    if (isBlank(byte)) return pen.blink == no;
+    if (colour_ && pen.fg != look.fg) return false;
+    if (!same(pen.bold, look.bold) || !same(pen.blink, look.blink)) return false;
+    return !acs_ || same(pen.acs, glyphs_[byte].alternate);
+}
+
+// Where the margins wrap at once, writing the bottom-right cell would scroll
+// the screen: it is left alone.
+bool ScreenWriter::unwritable(int row, int column) const {
+    return t_.autoMargins && !t_.newlineGlitch && columns_ == screenColumns && row == rows_ - 1 &&
+           column == screenColumns - 1;
+}
+
+const std::string& ScreenWriter::expanded(Cache& cache, const std::string& text, int index,
+                                          int first, int second) {
+    static const std::string none;
+    if (text.empty() || !t_.expand || index < 0 ||
+        static_cast<std::size_t>(index) >= cache.values.size())
+        return none;
+    if (!cache.filled[index]) {
+        cache.values[index] = t_.expand(text, first, second);
+        cache.filled[index] = true;
+    }
+    return cache.values[index];
+}
+
+// one times over, or empty when that is absent or not shorter than limit.
+std::string ScreenWriter::repeated(const std::string& one, int times, std::size_t limit) const {
+    if (one.empty() || one.size() * static_cast<std::size_t>(times) >= limit) return {};
+    std::string out;
+    for (int i = 0; i < times; ++i) out += one;
+    return out;
+}
+
+void ScreenWriter::Shortest::offer(const std::string& candidate) {
+    if (candidate.empty() || candidate.size() >= limit) return;
+    text = candidate;
+    limit = candidate.size();
+    found = true;
+}
+
+// Between rows, the column kept.
+void ScreenWriter::vertical(int from, int to, Shortest& best) {
+    best.offer(expanded(vpa_, t_.vpa, to, to, 0));
+    const int n = std::abs(to - from);
+    if (to > from) {
+        best.offer(expanded(cud_, t_.cud, n, n, 0));
+        best.offer(repeated(t_.cud1, n, best.limit));
+    } else {
+        best.offer(expanded(cuu_, t_.cuu, n, n, 0));
+        best.offer(repeated(t_.cuu1, n, best.limit));
+    }
+}
+
+// Right along one row, from < to; with line, also by writing the cells in
+// between again where they already look right.
+void ScreenWriter::forward(const State& s, int row, int from, int to, const std::uint8_t* line,
+                           Shortest& best) {
+    const int n = to - from;
+    best.offer(expanded(cuf_, t_.cuf, n, n, 0));
+    best.offer(repeated(t_.cuf1, n, best.limit));
+    if (line == nullptr) return;
+    std::string through;
+    for (int x = from; x < to; ++x) {
+        const std::uint8_t byte = line[x * 2], attribute = line[x * 2 + 1];
+        if (s.shown[row * screenColumns + x] != appearance(byte, attribute) ||
+            !looksRight(s, byte, attribute))
+            return;
+        through += glyphs_[byte].text();
+        if (through.size() >= best.limit) return;
+    }
+    best.offer(through);
+}
+
+// Along one row.
+void ScreenWriter::horizontal(const State& s, int row, int from, int to, const std::uint8_t* line,
+                              Shortest& best) {
+    if (from == to) {
+        best.text.clear();
+        best.limit = 0;
+        best.found = true;
+        return;
+    }
+    best.offer(expanded(hpa_, t_.hpa, to, to, 0));
+    if (to > from) {
+        forward(s, row, from, to, line, best);
+        return;
+    }
+    const int n = from - to;
+    best.offer(expanded(cub_, t_.cub, n, n, 0));
+    best.offer(repeated(t_.cub1, n, best.limit));
+    if (t_.cr.empty() || t_.cr.size() >= best.limit) return;
+    if (to == 0) {
+        best.offer(t_.cr);
+        return;
+    }
+    Shortest rest{best.limit - t_.cr.size()};
+    forward(s, row, 0, to, line, rest);
+    if (rest.found) best.offer(t_.cr + rest.text);
+}
+
+void ScreenWriter::moveTo(std::string& out, State& s, int row, int column,
+                          const std::uint8_t* line) {
+    if (s.placed && s.row == row && s.column == column) return;
+    Shortest best;
+    best.offer(t_.expand ? t_.expand(t_.cup, row, column) : std::string{});
+    if (row == 0 && column == 0) best.offer(t_.home);
+    if (s.placed && row == s.row) {
+        horizontal(s, row, s.column, column, line, best);
+    } else if (s.placed) {
+        // The cells in between are on other rows: plain moves only.
+        Shortest down{best.limit};
+        vertical(s.row, row, down);
+        if (down.found) {
+            Shortest across{best.limit - down.text.size()};
+            horizontal(s, row, s.column, column, nullptr, across);
+            if (across.found) best.offer(down.text + across.text);
+        }
+        if (row > s.row && !t_.cr.empty()) {
+            const std::string start = t_.cr + repeated(t_.cud1, row - s.row, best.limit);
+            if (start.size() > t_.cr.size() && start.size() < best.limit) {
+                Shortest across{best.limit - start.size()};
+                horizontal(s, row, 0, column, nullptr, across);
+                if (across.found) best.offer(start + across.text);
+            }
+        }
+    }
+    out += best.text;
+    s.row = row;
+    s.column = column;
+    s.placed = true;
+}
+
+// Sets what the cell needs and only that: a blank needs its background alone.
+void ScreenWriter::setLook(std::string& out, State& s, std::uint8_t attribute, bool blank) {
+    const Look& want = looks_[attribute];
+    Pen& pen = s.pen;
+    std::string add;
+    bool mustReset = false;
+    Pen added = pen;
+    if (colour_) {
+        if (!blank && pen.fg != want.fg) {
+            add += expanded(setaf_, t_.setaf, want.fg, want.fg, 0);
+            added.fg = want.fg;
+        }
+        if (pen.bg != want.bg) {
+            add += expanded(setab_, t_.setab, want.bg, want.bg, 0);
+            added.bg = want.bg;
+        }
+    }
+    auto flag = [&](std::int8_t& state, bool wanted, const std::string& on) {
+        if (wanted && state != yes) {
+            add += on;
+            state = yes;
+        } else if (!wanted && state != no) {
+            mustReset = true;
+        }
+    };
+    // A blank takes any foreground and bold, but never the blink: the Linux
+    // console shows that as a bright background.
+    if (!blank) flag(added.bold, want.bold, t_.bold);
+    flag(added.blink, want.blink && !blank, t_.blink);
+    if (!colour_) flag(added.reverse, want.reverse, t_.reverse);
+    if (!mustReset && add.empty()) return;
+
+    std::string reset = t_.sgr0;
+    Pen after;
+    after.bold = after.blink = after.reverse = no;
+    after.acs = sgr0ClearsAcs_ || !acs_ ? no : pen.acs;
+    if (colour_) {
+        if (!blank) {
+            reset += expanded(setaf_, t_.setaf, want.fg, want.fg, 0);
+            after.fg = want.fg;
+        }
+        reset += expanded(setab_, t_.setab, want.bg, want.bg, 0);
+        after.bg = want.bg;
+    }
+    auto set = [&](std::int8_t& state, bool wanted, const std::string& on) {
+        if (wanted) {
+            reset += on;
+            state = yes;
+        }
+    };
+    if (!blank) {
+        set(after.bold, want.bold, t_.bold);
+        set(after.blink, want.blink, t_.blink);
+    }
+    if (!colour_) set(after.reverse, want.reverse, t_.reverse);
+
+    if (!t_.sgr0.empty() && (mustReset || reset.size() < add.size())) {
+        out += reset;
+        pen = after;
+    } else {
+        out += add;
+        pen = added;
+    }
+}
+
+void ScreenWriter::putGlyph(std::string& out, State& s, std::uint8_t byte) {
+    const Glyph& glyph = glyphs_[byte];
+    if (acs_ && !isBlank(byte)) {
+        const std::int8_t wanted = glyph.alternate ? yes : no;
+        if (s.pen.acs != wanted) {
+            out += glyph.alternate ? t_.smacs : t_.rmacs;
+            s.pen.acs = wanted;
+        }
+    }
+    out += glyph.text();
+}
+
+void ScreenWriter::clearAll(std::string& out, State& s) {
+    out += t_.sgr0;
+    Pen pen;
+    if (!t_.sgr0.empty()) pen.bold = pen.blink = pen.reverse = no;
+    pen.acs = sgr0ClearsAcs_ || !acs_ ? no : s.pen.acs;
+    if (acs_) out += t_.enacs;
+    // Where the erase takes the background, cleared cells are black blanks;
+    // elsewhere they have the terminal's own background and must be drawn,
+    // as must every cell of a terminal that cannot clear.
+    const bool blackBlanks = (!colour_ || t_.backColourErase) && !t_.clear.empty();
+    if (colour_ && t_.backColourErase) {
+        out += expanded(setab_, t_.setab, 0, 0, 0);
+        pen.bg = 0;
+    }
+    out += t_.clear;
+    s.pen = pen;
+    s.row = s.column = 0;
+    s.placed = !t_.clear.empty();
+    s.shown.fill(blackBlanks ? appearance(' ', 0x00) : unknownCell);
+}
+
+std::string ScreenWriter::render(State& s, const ScreenImage& cells, int viewTop, bool clearFirst,
+                                 int cursorRow, int cursorColumn) {
+    std::string out;
+    if (clearFirst) clearAll(out, s);
+    const int rows = std::min(rows_, screenRows - viewTop);
+    for (int row = 0; row < rows; ++row) {
+        const std::uint8_t* line = &cells[(row + viewTop) * screenColumns * 2];
+        std::uint16_t* shown = &s.shown[row * screenColumns];
+        int x = 0;
+        while (x < screenColumns) {
+            const std::uint8_t byte = line[x * 2], attribute = line[x * 2 + 1];
+            const std::uint16_t wanted = appearance(byte, attribute);
+            if (shown[x] == wanted || unwritable(row, x)) {
+                ++x;
+                continue;
+            }
+            moveTo(out, s, row, x, line);
+            if (!isBlank(byte)) {
+                setLook(out, s, attribute, false);
+                putGlyph(out, s, byte);
+                shown[x] = wanted;
+                ++x;
+                s.column = x;
+                // Past the last column the cursor waits to wrap: its place is unsure.
+                s.placed = x < screenColumns;
+                continue;
+            }
+            setLook(out, s, attribute, true);
+            // The blanks on this background from here, and the last that changed.
+            int end = x, y = x;
+            while (y < screenColumns && appearance(line[y * 2], line[y * 2 + 1]) == wanted) {
+                if (shown[y] != wanted && !unwritable(row, y)) end = y;
+                ++y;
+            }
+            std::string best(static_cast<std::size_t>(end + 1 - x), ' ');
+            int covered = end + 1;
+            bool erased = false;
+            // An erase leaves the background set where the terminal fills with
+            // it, and plain blanks without colours.
+            if (colour_ ? t_.backColourErase : !looks_[attribute].reverse) {
+                const std::string& count = expanded(ech_, t_.ech, end - x + 1, end - x + 1, 0);
+                if (!count.empty() && count.size() < best.size()) {
+                    best = count;
+                    erased = true;
+                }
+                // Past column 80 of a wider terminal the erase shows too: only black there.
+                const bool wholeLine = columns_ == screenColumns || (attribute & 0x70) == 0;
+                if (y == screenColumns && wholeLine && !t_.el.empty() &&
+                    t_.el.size() < best.size()) {
+                    best = t_.el;
+                    covered = screenColumns;
+                    erased = true;
+                }
+            }
+            out += best;
+            for (int i = x; i < covered; ++i) shown[i] = wanted;
+            if (!erased) {
+                s.column = covered;
+                s.placed = covered < screenColumns;
+            }
+            x = covered;
+        }
+    }
+    if (acs_ && s.pen.acs == yes) {
+        // Whatever writes after this must not come out as line drawing.
+        out += t_.rmacs;
+        s.pen.acs = no;
+    }
+    if (cursorRow >= 0) {
+        moveTo(out, s, cursorRow, cursorColumn, &cells[(cursorRow + viewTop) * screenColumns * 2]);
+    }
+    return out;
+}
+
+std::string ScreenWriter::update(const ScreenImage& cells, int cursorColumn, int cursorRow,
+                                 int cursorShape, int viewTop) {
+    viewTop = std::clamp(viewTop, 0, screenRows - 1);
+    const int rows = std::min(rows_, screenRows - viewTop);
+    const int row = std::clamp(cursorRow, 1, screenRows) - 1 - viewTop;
+    const int column = std::clamp(cursorColumn, 1, screenColumns) - 1;
+    const bool visible = cursorShape != 0 && row >= 0 && row < rows;
+    int visibility = !visible ? 0 : cursorShape == 1 && !t_.cvvis.empty() ? 2 : 1;
+    if ((visibility == 0 && t_.civis.empty()) || (visibility == 1 && t_.cnorm.empty()))
+        visibility = visibility_;
+
+    std::string out;
+    if (visibility == 0 && visibility_ != 0) out += t_.civis;
+    const int target = visible ? row : -1;
+    if (!known_) {
+        out += render(state_, cells, viewTop, true, target, column);
+        known_ = true;
+    } else {
+        State cleared = state_;
+        std::string over = render(state_, cells, viewTop, false, target, column);
+        // A fresh start is worth a try only when the changes are larger than
+        // the least it could cost: one byte for each cell that shows.
+        std::size_t least = t_.clear.size();
+        for (int y = 0; y < rows && least < over.size(); ++y) {
+            for (int x = 0; x < screenColumns; ++x) {
+                const int at = ((y + viewTop) * screenColumns + x) * 2;
+                if (appearance(cells[at], cells[at + 1]) != appearance(' ', 0x00)) ++least;
+            }
+        }
+        if (least < over.size()) {
+            std::string fresh = render(cleared, cells, viewTop, true, target, column);
+            if (fresh.size() < over.size()) {
+                state_ = cleared;
+                over = std::move(fresh);
+            }
+        }
+        out += over;
+    }
+    if (visibility != visibility_) {
+        if (visibility == 1) {
+            out += t_.cnorm;
+        } else if (visibility == 2) {
+            // A very-visible string that does not show the cursor by itself
+            // only changes the look of a shown one.
+            if (visibility_ != 1 && !cvvisShows_) out += t_.cnorm;
+            out += t_.cvvis;
+        }
+        visibility_ = visibility;
+    }
+    return out;
+}
