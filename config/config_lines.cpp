@@ -41,6 +41,9 @@ void loadMessage(const std::string& text) {
 
 std::optional<std::string> readWholeFile(int fd) {
     std::string bytes;
+    struct stat st {};
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+        bytes.reserve(static_cast<std::size_t>(st.st_size));
     char chunk[65536];
     while (true) {
         const ssize_t n = read(fd, chunk, sizeof chunk);
@@ -185,8 +188,9 @@ std::vector<ConfigLine> splitIntoPieces(std::string_view bytes, std::size_t limi
         text = withoutReturns;
     }
     std::vector<ConfigLine> pieces;
+    // Room for the load's empty extra entry too, so the table is never moved.
     pieces.reserve(std::min<std::size_t>(
-        limit + 1, static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1));
+        limit + 2, static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 2));
     while (!text.empty() && pieces.size() <= limit) {
         const std::size_t window = std::min(text.size(), linePieceLength);
         const void* newline = std::memchr(text.data(), '\n', window);

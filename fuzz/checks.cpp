@@ -1,0 +1,982 @@
+#include "fuzz/checks.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <vector>
+
+#include "app/main_flow.h"
+#include "config/config_lines.h"
+#include "console/console.h"
+#include "console/headless_backend.h"
+#include "console/key_decoder.h"
+#include "editors/editors.h"
+#include "editors/user_record.h"
+#include "ui/window.h"
+
+// Present in sanitizer builds only; without it the memory bound is not watched.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes() __attribute__((weak));
+
+namespace {
+
+constexpr const char* configName = "cv.cfg";
+constexpr const char* newName = "new.cfg";
+constexpr const char* backupName = "backup.cfg";
+constexpr const char* logName = "cv.log";
+constexpr char ctrlZ = 0x1A;
+
+std::string bytesOf(FuzzInput data) {
+    return std::string(reinterpret_cast<const char*>(data.data()), data.size());
+}
+
+// Shows a text with its control characters spelled out, cut to a readable length.
+std::string shown(std::string_view text) {
+    std::string out;
+    for (const char c : text.substr(0, std::min<std::size_t>(text.size(), 200))) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte < 0x7F && byte != '\\') {
+            out += c;
+        } else {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+            out += escaped;
+        }
+    }
+    if (text.size() > 200) out += "...";
+    return '"' + out + '"';
+}
+
+// --- files of the current directory -----------------------------------------
+
+std::optional<std::string> readBytes(const char* name) {
+    std::ifstream in(name, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+bool exists(const char* name) {
+    std::error_code ignored;
+    return std::filesystem::exists(std::filesystem::symlink_status(name, ignored));
+}
+
+void writeBytes(const char* name, std::string_view bytes) {
+    std::ofstream out(name, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+void removeScratchFiles() {
+    for (const char* name : {configName, newName, backupName, logName}) std::remove(name);
+}
+
+// --- what text mode makes of a file --------------------------------------------
+
+// The text a text-mode reader sees: up to a Ctrl-Z, carriage returns dropped.
+std::string textModeRead(std::string_view bytes) {
+    std::string text;
+    for (const char c : bytes.substr(0, bytes.find(ctrlZ)))
+        if (c != '\r') text += c;
+    return text;
+}
+
+// Pieces of at most 149 characters, each ending after a newline.
+std::vector<std::string> piecesOf(std::string_view text) {
+    std::vector<std::string> pieces;
+    std::string piece;
+    for (const char c : text) {
+        piece += c;
+        if (c == '\n' || piece.size() == 149) {
+            pieces.push_back(piece);
+            piece.clear();
+        }
+    }
+    if (!piece.empty()) pieces.push_back(piece);
+    return pieces;
+}
+
+std::string withCrLf(std::string_view text) {
+    std::string out;
+    for (const char c : text) {
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+bool isDeleted(std::string_view piece) {
+    return piece.find("*DELETED") != std::string_view::npos;
+}
+
+// Line ends all CR LF, no lone CR, nothing the load or save would drop.
+bool keptByteForByte(std::string_view bytes) {
+    if (bytes.find(ctrlZ) != std::string_view::npos) return false;
+    if (bytes.find('\0') != std::string_view::npos) return false;
+    if (bytes.find("*DELETED") != std::string_view::npos) return false;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\r' && (i + 1 == bytes.size() || bytes[i + 1] != '\n')) return false;
+        if (bytes[i] == '\n' && (i == 0 || bytes[i - 1] != '\r')) return false;
+    }
+    return true;
+}
+
+std::vector<std::string> tableTexts() {
+    std::vector<std::string> out;
+    for (const auto& line : configLines.lines) out.emplace_back(line.view());
+    return out;
+}
+
+// A fresh start of every program-wide state, keys from the script.
+void freshRun(std::unique_ptr<Backend> backend) {
+    installBackend(std::move(backend));
+    resetConfigStore();
+    resetEditorState();
+    currentUser = UserRecord{};
+    failNextAllocations(0);
+}
+
+enum class LoadOutcome { loaded, missing, refused, keysRanOut };
+
+LoadOutcome loadAndCatch() {
+    try {
+        return loadConfig() == 1 ? LoadOutcome::loaded : LoadOutcome::missing;
+    } catch (const ProgramEnd&) {
+        return LoadOutcome::refused;
+    } catch (const KeyScriptExhausted&) {
+        return LoadOutcome::keysRanOut;
+    }
+}
+
+// The table as the load must have built it from the pieces, the empty extra
+// entry last.
+std::string compareTable(const std::vector<std::string>& pieces) {
+    if (configLines.lineCount != static_cast<int>(configLines.lines.size()))
+        return "lineCount " + std::to_string(configLines.lineCount) + " but " +
+               std::to_string(configLines.lines.size()) + " entries";
+    if (configLines.lines.size() != pieces.size() + 1)
+        return std::to_string(configLines.lines.size()) + " entries for " +
+               std::to_string(pieces.size()) + " pieces";
+    for (std::size_t i = 0; i < pieces.size(); ++i)
+        if (configLines.lines[i].view() != pieces[i])
+            return "entry " + std::to_string(i) + " is " + shown(configLines.lines[i].view()) +
+                   ", expected " + shown(pieces[i]);
+    if (!configLines.lines.back().empty()) return "the extra last entry is not empty";
+    return "";
+}
+
+// --- the configuration store ---------------------------------------------------
+
+}  // namespace
+
+std::string checkConfigStore(FuzzInput data) {
+    const std::string input = bytesOf(data);
+    removeScratchFiles();
+    writeBytes(configName, input);
+    freshRun(std::make_unique<HeadlessBackend>(std::vector<int>(8, 'x')));
+
+    const LoadOutcome outcome = loadAndCatch();
+    if (outcome == LoadOutcome::missing) return "loadConfig found no cv.cfg, but there is one";
+    if (outcome == LoadOutcome::keysRanOut) return "loadConfig waited for more than eight keys";
+    if (outcome == LoadOutcome::refused) {
+        if (readBytes(configName) != input) return "a refused load changed cv.cfg";
+        if (exists(newName) || exists(backupName)) return "a refused load wrote a file";
+        return "";
+    }
+    const std::vector<std::string> pieces = piecesOf(textModeRead(input));
+    if (auto wrong = compareTable(pieces); !wrong.empty()) return "after the load: " + wrong;
+
+    try {
+        saveConfig();
+    } catch (const ProgramEnd&) {
+        const bool kept = readBytes(configName) == input && !exists(newName);
+        return std::string("the save failed in a scratch directory") +
+               (kept ? "" : ", and cv.cfg was not kept");
+    } catch (const KeyScriptExhausted&) {
+        return "the save waited for a key";
+    }
+
+    if (exists(newName)) return "new.cfg was left behind";
+    if (readBytes(backupName) != input) return "backup.cfg is not the loaded file";
+    std::vector<std::string> kept;
+    std::string expected;
+    for (const auto& piece : pieces) {
+        if (isDeleted(piece)) continue;
+        kept.push_back(piece);
+        expected += withCrLf(piece);
+    }
+    const auto saved = readBytes(configName);
+    if (!saved) return "cv.cfg is gone after the save";
+    if (*saved != expected) return "saved " + shown(*saved) + ", expected " + shown(expected);
+    if (keptByteForByte(input) && *saved != input)
+        return "a plain CR LF file did not come back whole";
+
+    resetConfigStore();
+    if (loadAndCatch() != LoadOutcome::loaded) return "the saved cv.cfg does not load again";
+    if (auto wrong = compareTable(kept); !wrong.empty()) return "reloading the save: " + wrong;
+    return "";
+}
+
+// --- the user block codec --------------------------------------------------------
+
+namespace {
+
+struct FieldInfo {
+    const char* label;
+    std::size_t capacity;  // characters of the value, newline excluded
+};
+constexpr std::array<FieldInfo, 10> userFields = {{
+    {"Name        ", 30},
+    {"Address     ", 20},
+    {"Route-To    ", 20},
+    {"AreaFixPwd  ", 12},
+    {"PktPwd      ", 12},
+    {"Highbit     ", 1},
+    {"Comment     ", 12},
+    {"Arealist    ", 12},
+    {"PackType    ", 3},
+    {"ReplyAddr   ", 40},
+}};
+
+// Field k (1 to 10) as a view and the buffer behind it.
+struct FieldView {
+    std::string_view text;
+    std::size_t bytes;  // the field's buffer, terminator included
+    std::span<char> buffer;
+};
+
+FieldView field(UserRecord& r, int k) {
+    auto of = [](auto& f) {
+        return FieldView{std::string_view(f.c_str(), strnlen(f.c_str(), f.capacity + 1)),
+                         f.capacity + 1, f.buffer()};
+    };
+    switch (k) {
+        case 1:
+            return of(r.name);
+        case 2:
+            return of(r.address);
+        case 3:
+            return of(r.routeTo);
+        case 4:
+            return of(r.areaFixPwd);
+        case 5:
+            return of(r.pktPwd);
+        case 6:
+            return of(r.highbit);
+        case 7:
+            return of(r.comment);
+        case 8:
+            return of(r.arealist);
+        case 9:
+            return of(r.packType);
+        default:
+            return of(r.replyAddr);
+    }
+}
+
+void setField(UserRecord& r, int k, std::string_view text) {
+    auto set = [&](auto& f) { f = text; };
+    switch (k) {
+        case 1:
+            return set(r.name);
+        case 2:
+            return set(r.address);
+        case 3:
+            return set(r.routeTo);
+        case 4:
+            return set(r.areaFixPwd);
+        case 5:
+            return set(r.pktPwd);
+        case 6:
+            return set(r.highbit);
+        case 7:
+            return set(r.comment);
+        case 8:
+            return set(r.arealist);
+        case 9:
+            return set(r.packType);
+        default:
+            return set(r.replyAddr);
+    }
+}
+
+bool isAlnum(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// The block as text: the table's text before the block line, the block's
+// eleven lines (the "User" line and ten value lines, a long line counted
+// once), and the text after them. Fewer lines when the table ends first.
+struct BlockText {
+    std::string before;
+    std::vector<std::string> lines;
+    std::string after;
+};
+
+BlockText blockText(const std::vector<std::string>& entries, int blockLine) {
+    BlockText text;
+    std::string rest;
+    for (int i = 0; i + 1 < static_cast<int>(entries.size()); ++i)
+        (i < blockLine ? text.before : rest) += entries[static_cast<std::size_t>(i)];
+    std::size_t at = 0;
+    while (at < rest.size() && text.lines.size() < 11) {
+        const std::size_t end = std::min(rest.find('\n', at), rest.size() - 1) + 1;
+        text.lines.push_back(rest.substr(at, end - at));
+        at = end;
+    }
+    text.after = rest.substr(at);
+    return text;
+}
+
+// What readUserBlock must have left in each field, given the line it came from.
+std::string checkReadFields(UserRecord& r, const BlockText& block, bool inContract) {
+    for (int k = 1; k <= 10; ++k) {
+        const FieldView f = field(r, k);
+        const std::string where = "field " + std::to_string(k) + " " + shown(f.text);
+        const std::size_t capacity = userFields[static_cast<std::size_t>(k - 1)].capacity;
+        if (f.text.size() >= f.bytes) return where + " is not terminated within its buffer";
+        const std::size_t newline = f.text.find('\n');
+        if (newline != std::string_view::npos && newline + 1 != f.text.size())
+            return where + " holds a newline before its end";
+        const std::string_view value = f.text.substr(0, newline);
+        if (value.size() > capacity) return where + " is longer than " + std::to_string(capacity);
+        if (!inContract || static_cast<std::size_t>(k) >= block.lines.size()) {
+            if (f.text != "\n") return where + " read from a line the table does not hold";
+            continue;
+        }
+        if (value.size() > 1 && !isAlnum(value[0]))
+            return where + " starts before the first letter or digit";
+        const std::string& source = block.lines[static_cast<std::size_t>(k)];
+        if (newline == std::string_view::npos && (source.ends_with('\n') || source.size() >= 90))
+            return where + " lost the newline of " + shown(source);
+    }
+    return "";
+}
+
+}  // namespace
+
+// Input: two bytes choose the block line, one byte says which fields are
+// given new values; then the table's text, and after a NUL byte the new
+// values, NUL-separated.
+std::string checkUserCodec(FuzzInput data) {
+    if (data.size() < 3) return "";
+    const int chooser = data[0] | (data[1] << 8);
+    const int overwrite = data[2];
+    const std::string body = bytesOf(data.subspan(3));
+    const std::size_t end = body.find('\0');
+    std::vector<std::string> pieces = piecesOf(std::string_view(body).substr(0, end));
+    std::vector<std::string> values;
+    for (std::size_t at = end; at != std::string::npos && at < body.size();) {
+        const std::size_t next = body.find('\0', at + 1);
+        values.push_back(body.substr(at + 1, next == std::string::npos ? next : next - at - 1));
+        at = next;
+    }
+
+    resetConfigStore();
+    configLines.lines.clear();
+    for (const auto& piece : pieces) configLines.lines.emplace_back(piece);
+    configLines.lines.emplace_back();
+    configLines.lineCount = static_cast<std::int16_t>(configLines.lines.size());
+    const int textLines = configLines.lineCount - 1;
+    // From two before the table to one past its extra entry.
+    const int blockLine = chooser % (configLines.lineCount + 4) - 2;
+    const bool inContract = blockLine >= 0 && blockLine < textLines;
+
+    UserRecord record;
+    record.blockLine = static_cast<std::int16_t>(blockLine);
+    const std::vector<std::string> before = tableTexts();
+    const BlockText read = blockText(before, blockLine);
+    readUserBlock(record);
+    if (tableTexts() != before) return "readUserBlock changed the table";
+    if (auto wrong = checkReadFields(record, read, inContract); !wrong.empty())
+        return "readUserBlock: " + wrong;
+    const UserRecord asRead = record;
+
+    // New values as the field editor leaves them: within the width, a newline.
+    bool changed = false;
+    for (std::size_t v = 0; v < values.size() && v < 10; ++v) {
+        if (!(overwrite & (1 << (v % 8)))) continue;
+        const std::size_t capacity = userFields[v].capacity;
+        std::string value = values[v].substr(0, std::min(values[v].find('\n'), capacity)) + "\n";
+        setField(record, static_cast<int>(v) + 1, value);
+        changed = true;
+    }
+
+    writeUserBlock(record);
+    const std::vector<std::string> after = tableTexts();
+    if (configLines.lineCount != textLines + 1 || after.size() != before.size())
+        return "writeUserBlock changed the size of the table";
+    if (!after.back().empty()) return "writeUserBlock wrote the extra last entry";
+    for (const auto& entry : after)
+        if (entry.size() > 149)
+            return "writeUserBlock wrote an entry of " + std::to_string(entry.size());
+    if (!inContract) {
+        if (after != before) return "writeUserBlock wrote a block the table does not hold";
+        return "";
+    }
+    const BlockText written = blockText(after, blockLine);
+    if (written.before != read.before) return "writeUserBlock changed text before its block";
+    if (written.lines.size() != read.lines.size())
+        return "writeUserBlock wrote " + std::to_string(written.lines.size()) +
+               " block lines for " + std::to_string(read.lines.size());
+    if (written.lines[0] != read.lines[0]) return "writeUserBlock changed the User line";
+    for (std::size_t k = 1; k < written.lines.size(); ++k) {
+        const std::string expected = std::string(userFields[k - 1].label) +
+                                     std::string(field(record, static_cast<int>(k)).text);
+        if (written.lines[k] != expected)
+            return "writeUserBlock wrote " + shown(written.lines[k]) + ", expected " +
+                   shown(expected);
+    }
+    if (written.after != read.after)
+        return "writeUserBlock changed text after its block: " + shown(written.after) + ", was " +
+               shown(read.after);
+    if (changed) return "";
+
+    // Read back, a value that begins with a letter or digit comes out as it went in.
+    UserRecord again;
+    again.blockLine = static_cast<std::int16_t>(blockLine);
+    readUserBlock(again);
+    UserRecord first = asRead;
+    for (int k = 1; k <= 10; ++k) {
+        const std::string_view was = field(first, k).text;
+        if (was.empty() || !isAlnum(was[0])) continue;
+        if (field(again, k).text != was)
+            return "field " + std::to_string(k) + " " + shown(was) + " read back as " +
+                   shown(field(again, k).text);
+    }
+    return "";
+}
+
+// --- the key decoder -------------------------------------------------------------
+
+namespace {
+
+constexpr std::array<int, 16> decodedKeys = {
+    extendedKey | scan::f1,
+    extendedKey | scan::f4,
+    extendedKey | scan::f7,
+    extendedKey | scan::up,
+    extendedKey | scan::down,
+    extendedKey | scan::left,
+    extendedKey | scan::right,
+    extendedKey | scan::pageUp,
+    extendedKey | scan::pageDown,
+    extendedKey | scan::del,
+    extendedKey | otherScan::f12,
+    extendedKey | otherScan::home,
+    keyEnter,
+    keyEscape,
+    keyBackspace,
+    'a',
+};
+
+std::string checkKeyValue(int key) {
+    const bool plain = key >= 1 && key <= 255;
+    const bool extended = (key & ~0xFF) == extendedKey && (key & 0xFF) >= 1;
+    if (plain || extended) return "";
+    return "delivered key " + std::to_string(key);
+}
+
+std::string checkSettleTime(const KeyDecoder& decoder) {
+    const int ms = decoder.msUntilSettled();
+    if (ms == -1) return "";
+    if (ms < 1 || ms > KeyDecoder::partialDelayMs)
+        return "msUntilSettled() gave " + std::to_string(ms);
+    return "";
+}
+
+std::size_t allocatedBytes() {
+    return __sanitizer_get_current_allocated_bytes ? __sanitizer_get_current_allocated_bytes() : 0;
+}
+
+}  // namespace
+
+// Input: one byte gives up to three terminal sequences (length, bytes, key);
+// every later byte is fed to the decoder, except that 0xFF starts an
+// operation given by the next byte: 0xFF feeds 0xFF itself; otherwise its top
+// two bits say 0 and 1 let time pass, 2 feed the byte after it 256 to
+// 16384 times, 3 check that waiting msUntilSettled() settles what is pending.
+std::string checkKeyDecoder(FuzzInput data) {
+    const std::size_t baseline = allocatedBytes();
+    KeyDecoder decoder;
+    std::size_t at = 0;
+    auto next = [&](std::uint8_t& byte) {
+        if (at >= data.size()) return false;
+        byte = data[at++];
+        return true;
+    };
+    std::uint8_t byte = 0;
+    if (next(byte)) {
+        for (int s = byte % 4; s > 0; --s) {
+            std::uint8_t length = 0, keyByte = 0;
+            if (!next(length)) break;
+            std::string bytes;
+            for (int i = length % 12; i > 0 && next(byte); --i) bytes += static_cast<char>(byte);
+            if (!next(keyByte)) break;
+            decoder.addSequence(bytes, decodedKeys[keyByte % decodedKeys.size()]);
+        }
+    }
+    const std::size_t withSequences = allocatedBytes();
+
+    auto drain = [&]() -> std::string {
+        while (decoder.hasKey())
+            if (auto wrong = checkKeyValue(decoder.takeKey()); !wrong.empty()) return wrong;
+        return checkSettleTime(decoder);
+    };
+    constexpr std::uint8_t operation = 0xFF;
+    while (next(byte)) {
+        std::uint8_t op = operation;
+        if (byte == operation && next(op) && op != operation) {
+            const int arg = op & 0x3F;
+            switch (op >> 6) {
+                case 0:
+                    decoder.elapse(arg);
+                    break;
+                case 1:
+                    decoder.elapse(arg * 16);
+                    break;
+                case 2:
+                    if (!next(byte)) break;
+                    for (int i = (arg + 1) * 256; i > 0; --i) {
+                        decoder.feed(byte);
+                        if (auto wrong = drain(); !wrong.empty()) return wrong;
+                    }
+                    break;
+                default: {
+                    const int ms = decoder.msUntilSettled();
+                    if (ms > 0) {
+                        KeyDecoder waited = decoder;
+                        waited.elapse(ms);
+                        if (waited.msUntilSettled() != -1)
+                            return "still pending after the " + std::to_string(ms) + " ms it gave";
+                    }
+                    break;
+                }
+            }
+        } else {
+            decoder.feed(byte);
+        }
+        if (auto wrong = drain(); !wrong.empty()) return wrong;
+        if (baseline && allocatedBytes() > withSequences + 8192)
+            return "the decoder holds " + std::to_string(allocatedBytes() - withSequences) +
+                   " bytes";
+    }
+    decoder.elapse(KeyDecoder::partialDelayMs + 1);
+    if (auto wrong = drain(); !wrong.empty()) return wrong;
+    if (decoder.msUntilSettled() != -1) return "still pending after the longest delay";
+    return "";
+}
+
+// --- the whole program -------------------------------------------------------------
+
+namespace {
+
+constexpr int ext(int scanCode) {
+    return extendedKey | scanCode;
+}
+
+// The keys that steer the program, weighted towards those every screen acts on.
+constexpr int steeringKeys[] = {keyEnter,
+                                keyEnter,
+                                keyEnter,
+                                keyEnter,
+                                keyEnter,
+                                keyEnter,
+                                keyEnter,
+                                keyEnter,
+                                keyEscape,
+                                keyEscape,
+                                keyEscape,
+                                keyEscape,
+                                keyEscape,
+                                keyEscape,
+                                keyEscape,
+                                keyEscape,
+                                ext(scan::f1),
+                                ext(scan::f2),
+                                ext(scan::f3),
+                                ext(scan::f4),
+                                ext(scan::f5),
+                                ext(scan::f6),
+                                ext(scan::f7),
+                                ext(scan::f1),
+                                ext(scan::f2),
+                                ext(scan::f3),
+                                ext(scan::f4),
+                                ext(scan::f5),
+                                ext(scan::f6),
+                                ext(scan::f7),
+                                ext(scan::up),
+                                ext(scan::up),
+                                ext(scan::up),
+                                ext(scan::up),
+                                ext(scan::down),
+                                ext(scan::down),
+                                ext(scan::down),
+                                ext(scan::down),
+                                ext(scan::down),
+                                ext(scan::left),
+                                ext(scan::left),
+                                ext(scan::right),
+                                ext(scan::right),
+                                ext(scan::right),
+                                ext(scan::pageUp),
+                                ext(scan::pageUp),
+                                ext(scan::pageDown),
+                                ext(scan::pageDown),
+                                ext(scan::del),
+                                ext(scan::del),
+                                ext(scan::del),
+                                keyBackspace,
+                                keyBackspace,
+                                keyBackspace,
+                                '1',
+                                '2',
+                                '3',
+                                '4',
+                                '5',
+                                '6',
+                                '7',
+                                '8',
+                                '9',
+                                '0',
+                                ' ',
+                                '%',
+                                '.',
+                                ':',
+                                '*',
+                                '-',
+                                '/',
+                                'Z',
+                                ext(otherScan::f8),
+                                ext(otherScan::home),
+                                ext(otherScan::end),
+                                ext(otherScan::insert),
+                                0,
+                                9,
+                                0x1A,
+                                255,
+                                177,
+                                219,
+                                128,
+                                0xE9};
+constexpr std::size_t steeringCount = std::size(steeringKeys);
+static_assert(steeringCount < 0x5F);
+// This script byte types nothing: the next allocation the program makes fails.
+constexpr unsigned char failAllocationByte = 0x5F;
+constexpr int failAllocation = -1;
+
+// Whatever screen the script ends on, this leaves it and saves where it can.
+constexpr int closingKeys[] = {keyEscape, keyEscape, keyEscape, keyEscape, keyEscape, keyEscape,
+                               keyEnter,  keyEscape, keyEscape, keyEscape, keyEscape, keyEscape,
+                               keyEscape, '1',       keyEscape, keyEscape, keyEscape, keyEscape,
+                               keyEscape, keyEscape, keyEnter};
+constexpr std::size_t maxScriptKeys = 400;
+
+// A visit to every editor, typed when the input brings no script of its own.
+constexpr int tourKeys[] = {'x',
+                            keyEnter,
+                            ext(scan::f1),
+                            ext(scan::down),
+                            keyEnter,
+                            'M',
+                            keyEnter,
+                            ext(scan::pageDown),
+                            keyEscape,
+                            ext(scan::f2),
+                            ext(scan::pageDown),
+                            keyEnter,
+                            keyBackspace,
+                            keyEnter,
+                            keyEscape,
+                            ext(scan::f3),
+                            ext(scan::down),
+                            keyEnter,
+                            'S',
+                            keyEnter,
+                            keyEscape,
+                            ext(scan::f4),
+                            keyEnter,
+                            ext(scan::down),
+                            keyEnter,
+                            'n',
+                            keyEnter,
+                            keyEscape,
+                            ext(scan::f4),
+                            '1',
+                            ext(scan::down),
+                            keyEnter,
+                            keyBackspace,
+                            keyEnter,
+                            keyEscape,
+                            ext(scan::f5),
+                            ext(scan::right),
+                            keyEnter,
+                            ext(scan::f6),
+                            ext(scan::down),
+                            keyEnter,
+                            keyEscape,
+                            ext(scan::f7),
+                            ext(scan::down),
+                            keyEnter,
+                            'e',
+                            keyEnter,
+                            keyEscape,
+                            keyEnter,
+                            ext(scan::down),
+                            ext(scan::del),
+                            keyEnter,
+                            ext(scan::pageDown),
+                            keyEscape,
+                            keyEscape};
+
+// One byte a key: below 0x60 a steering key, 0x5F an allocation that fails,
+// from 0x60 on the code page 437 character itself.
+std::vector<int> programKeys(std::string_view script) {
+    std::vector<int> keys;
+    const std::size_t room = maxScriptKeys - std::size(closingKeys);
+    for (const char c : script.substr(0, std::min(script.size(), room))) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte == failAllocationByte)
+            keys.push_back(failAllocation);
+        else
+            keys.push_back(byte < 0x60 ? steeringKeys[byte % steeringCount] : byte);
+    }
+    keys.insert(keys.end(), std::begin(closingKeys), std::end(closingKeys));
+    return keys;
+}
+
+struct StepBudgetSpent {};
+
+// Keys from the script, nothing shown or sounded; it notes whether the
+// install wizard's first prompt was ever on the screen.
+class FuzzBackend : public Backend {
+  public:
+    FuzzBackend(std::vector<int> keys, std::shared_ptr<bool> wizardSeen)
+        : keys_(std::move(keys)), wizardSeen_(std::move(wizardSeen)) {}
+
+    void present(const ScreenImage& cells, int, int, int) override {
+        step();
+        constexpr std::string_view prompt = "Please Enter Your Name";
+        const std::size_t at = (3 * screenColumns + 3) * 2;
+        bool same = true;
+        for (std::size_t i = 0; i < prompt.size() && same; ++i)
+            same = cells[at + i * 2] == static_cast<std::uint8_t>(prompt[i]);
+        if (same) *wizardSeen_ = true;
+    }
+    int nextKey() override {
+        step();
+        for (; next_ < keys_.size() && keys_[next_] == failAllocation; ++next_)
+            failNextAllocations(1);
+        if (next_ == keys_.size()) throw KeyScriptExhausted{};
+        return keys_[next_++];
+    }
+    void bell() override { step(); }
+    void tone(int) override { step(); }
+    void silence() override { step(); }
+    void pause(int) override { step(); }
+    void leave(const ScreenImage&, ExitView) override {}
+
+  private:
+    // Every wait is for a key or shows something: a run that does far more
+    // of them than its script has keys is going round in circles.
+    void step() {
+        if (++steps_ > 200000) throw StepBudgetSpent{};
+    }
+    std::vector<int> keys_;
+    std::size_t next_ = 0;
+    long steps_ = 0;
+    std::shared_ptr<bool> wizardSeen_;
+};
+
+enum class RunEnd { returned, programEnd, keysRanOut };
+
+bool containsAny(std::string_view piece, std::initializer_list<std::string_view> words) {
+    return std::any_of(words.begin(), words.end(), [&](std::string_view word) {
+        return piece.find(word) != std::string_view::npos;
+    });
+}
+
+bool passesBlockTest(std::string_view piece) {
+    return !piece.starts_with('%') && piece.find("User ") != std::string_view::npos;
+}
+
+// The entries of the loaded table that an editor of this road may rewrite,
+// drop or move. Blocks are counted in lines: a line longer than one entry
+// counts once.
+std::vector<bool> editableEntries(const std::vector<std::string>& pieces, bool wizard) {
+    const int count = static_cast<int>(pieces.size());
+    std::vector<bool> editable(pieces.size(), false);
+    auto endsLine = [&](int i) { return pieces[static_cast<std::size_t>(i)].ends_with('\n'); };
+    // From entry from to the end of the lines-th line that starts there.
+    auto markLines = [&](int from, int lines) {
+        for (int i = std::max(from, 0); i < count && lines > 0; ++i) {
+            editable[static_cast<std::size_t>(i)] = true;
+            if (endsLine(i)) --lines;
+        }
+    };
+    auto lineStart = [&](int i) {
+        while (i > 0 && !endsLine(i - 1)) --i;
+        return i;
+    };
+    bool firstBlockSeen = false, firstWholeBlockSeen = false;
+    for (int i = 0; i < count; ++i) {
+        const std::string& piece = pieces[static_cast<std::size_t>(i)];
+        if (isDeleted(piece)) markLines(i, 1);
+        if (wizard) {
+            // The first block and the two lines before it become comments; a
+            // block line that continues a longer one may or may not count.
+            const bool startsLine = i == lineStart(i);
+            if (!passesBlockTest(piece) || (firstBlockSeen && (firstWholeBlockSeen || !startsLine)))
+                continue;
+            firstBlockSeen = true;
+            firstWholeBlockSeen = firstWholeBlockSeen || startsLine;
+            int first = lineStart(i);
+            for (int back = 0; back < 2 && first > 0; ++back) first = lineStart(first - 1);
+            markLines(first, 1);
+            for (int j = first; j < i; ++j)
+                if (endsLine(j)) markLines(j + 1, 1);
+            markLines(i, 12);
+            continue;
+        }
+        if (containsAny(piece, {"Mood", "Origin", "Colors", "Desc"})) markLines(i, 1);
+        if (passesBlockTest(piece)) markLines(i, 12);
+        // An earlier editor may take "ShiftF1" off the first such line, so
+        // the block can start at any of them.
+        if (piece.find("ShiftF1") != std::string::npos) markLines(i, 10);
+    }
+    return editable;
+}
+
+// Every entry no editor of the road may touch comes through unchanged and in
+// order. Between two such entries the save holds no more lines than the
+// loaded table had editable entries there, except once for a new user block
+// of twelve lines; the pieces of one line stay together. The save is matched
+// against the table by following every position each untouched entry can
+// stand at.
+std::string compareUntouched(const std::vector<std::string>& loaded,
+                             const std::vector<std::string>& saved, bool wizard) {
+    const std::vector<bool> editable = editableEntries(loaded, wizard);
+    constexpr std::size_t newBlockLines = 12;
+    // blockHeads[j]: new block headers among saved[0, j).
+    std::vector<std::size_t> blockHeads(saved.size() + 1, 0);
+    for (std::size_t j = 0; j < saved.size(); ++j)
+        blockHeads[j + 1] = blockHeads[j] + (saved[j].starts_with("User        ") ? 1 : 0);
+    auto holdsNewBlock = [&](std::size_t from, std::size_t to) {
+        return blockHeads[to] > blockHeads[from];
+    };
+
+    // Where the next saved piece can be: without and with the new block used up.
+    std::vector<std::size_t> plain{0}, withBlock;
+    std::size_t editedSince = 0;  // editable entries since the last untouched one
+    for (std::size_t i = 0; i < loaded.size(); ++i) {
+        if (editable[i]) {
+            ++editedSince;
+            continue;
+        }
+        const std::string& piece = loaded[i];
+        // The last line may be given the newline a new block after it needs.
+        const bool lastWithoutNewline = i + 1 == loaded.size() && !piece.ends_with('\n');
+        auto matches = [&](std::size_t j) {
+            return j < saved.size() &&
+                   (saved[j] == piece || (lastWithoutNewline && saved[j] == piece + "\n"));
+        };
+        const bool continues = i > 0 && !loaded[i - 1].ends_with('\n');
+        auto advance = [&](const std::vector<std::size_t>& from) {
+            std::vector<std::size_t> to;
+            std::size_t scanned = 0;
+            for (const std::size_t p : from) {
+                for (std::size_t j = std::max(p, scanned); j <= p + editedSince && j < saved.size();
+                     ++j)
+                    if (matches(j)) to.push_back(j + 1);
+                scanned = std::max(scanned, p + editedSince + 1);
+            }
+            return to;
+        };
+        std::vector<std::size_t> nextPlain = advance(plain);
+        std::vector<std::size_t> nextWithBlock = advance(withBlock);
+        if (!continues) {
+            for (const std::size_t p : plain)
+                for (std::size_t j = p + editedSince + 1; j <= p + editedSince + newBlockLines; ++j)
+                    if (matches(j) && holdsNewBlock(p, j)) nextWithBlock.push_back(j + 1);
+            std::sort(nextWithBlock.begin(), nextWithBlock.end());
+            nextWithBlock.erase(std::unique(nextWithBlock.begin(), nextWithBlock.end()),
+                                nextWithBlock.end());
+        }
+        if (nextPlain.empty() && nextWithBlock.empty())
+            return "line " + std::to_string(i) + " " + shown(piece) +
+                   (continues ? " was parted from the line it continues"
+                              : " is missing from its place in the save");
+        plain = std::move(nextPlain);
+        withBlock = std::move(nextWithBlock);
+        editedSince = 0;
+    }
+    const std::size_t end = saved.size();
+    auto fits = [&](std::size_t p, std::size_t room) { return p <= end && end - p <= room; };
+    for (const std::size_t p : plain)
+        if (fits(p, editedSince) || (fits(p, editedSince + newBlockLines) && holdsNewBlock(p, end)))
+            return "";
+    for (const std::size_t p : withBlock)
+        if (fits(p, editedSince)) return "";
+    return "the save ends with lines that no editor explains";
+}
+
+}  // namespace
+
+std::string checkProgram(FuzzInput data) {
+    const std::string input = bytesOf(data);
+    const std::size_t mark = input.find(programKeysMark);
+    const std::string config = input.substr(0, mark);
+    const std::vector<int> keys =
+        mark == std::string::npos
+            ? std::vector<int>(std::begin(tourKeys), std::end(tourKeys))
+            : programKeys(std::string_view(input).substr(mark + programKeysMark.size()));
+
+    removeScratchFiles();
+    writeBytes(configName, config);
+    writeBytes(logName, "log line\r\n");
+    const auto wizardShown = std::make_shared<bool>(false);
+    freshRun(std::make_unique<FuzzBackend>(keys, wizardShown));
+    try {
+        runProgram();
+    } catch (const ProgramEnd&) {
+    } catch (const KeyScriptExhausted&) {
+    } catch (const StepBudgetSpent&) {
+        return "the run took more steps than its script can explain";
+    } catch (const std::exception& e) {
+        return std::string("the run threw ") + e.what();
+    }
+
+    const bool wizardSeen = *wizardShown;
+    // Keys for the load below; no backend of this run outlives it.
+    freshRun(std::make_unique<HeadlessBackend>(std::vector<int>(8, 'x')));
+
+    if (exists(newName)) return "new.cfg was left behind";
+    const auto saved = readBytes(configName);
+    if (!saved) return "cv.cfg is gone";
+    if (!exists(backupName)) {
+        if (*saved != config) return "cv.cfg changed without a backup";
+        return "";
+    }
+    if (readBytes(backupName) != config) return "backup.cfg is not the file the run began with";
+    if (loadAndCatch() != LoadOutcome::loaded) return "the saved cv.cfg does not load again";
+    const std::vector<std::string> loaded = piecesOf(textModeRead(config));
+    const std::vector<std::string> savedPieces = piecesOf(textModeRead(*saved));
+    if (auto wrong = compareUntouched(loaded, savedPieces, wizardSeen); !wrong.empty())
+        return (wizardSeen ? "install: " : "editing: ") + wrong;
+    return "";
+}
+
+FuzzCheck fuzzCheckNamed(std::string_view target) {
+    if (target == "fuzz_config_store") return checkConfigStore;
+    if (target == "fuzz_user_codec") return checkUserCodec;
+    if (target == "fuzz_key_decoder") return checkKeyDecoder;
+    if (target == "fuzz_program") return checkProgram;
+    return nullptr;
+}

@@ -1,0 +1,11 @@
+// The key decoder over bytes and time steps.
+#include "fuzz/fuzz_target.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    enterScratchDirectory();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    return runFuzzCheck(checkKeyDecoder, data, size);
+}

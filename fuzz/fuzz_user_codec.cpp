@@ -1,0 +1,11 @@
+// The user block codec over a table built from the bytes.
+#include "fuzz/fuzz_target.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    enterScratchDirectory();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    return runFuzzCheck(checkUserCodec, data, size);
+}
