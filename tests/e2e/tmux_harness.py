@@ -48,7 +48,7 @@ KEY_NAMES = {
 
 MODIFIED_KEY = re.compile(r"^(?:[CMS]-)+\S+$")
 
-# The program reads Escape followed within 50 ms by another byte as the start
+# The program reads Escape followed within its Escape delay (25 ms) by another byte as the start
 # of a sequence (or Alt+key); keys sent after an Escape wait this long.
 ESCAPE_GAP = 0.12
 
