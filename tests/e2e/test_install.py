@@ -12,12 +12,13 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import tmux_harness  # noqa: E402
-from tmux_harness import Session  # noqa: E402
+from tmux_harness import (  # noqa: E402
+    MAIN_MENU, START_WINDOW, Session, press_until, reach_main_menu, reach_start_window)
+from tmux_harness import read_bytes as read  # noqa: E402
 
 PROGRAM = None
 SAMPLE = None
 
-START_WINDOW = "Edit Cv.cfg"
 FAREWELL = " Thank you for using Varnoset"
 
 # (prompt, typed answer, help text on row 25)
@@ -34,9 +35,6 @@ PROMPTS = [
 ]
 
 
-def read(path):
-    with open(path, "rb") as f:
-        return f.read()
 
 
 def expected_config(sample):
@@ -58,17 +56,6 @@ def expected_config(sample):
     return b"".join(lines[:start]) + block + b"".join(commented) + b"".join(lines[start + 13:])
 
 
-def reach_start_window(s, timeout=10):
-    """Passes the splash, if there is one, with any key."""
-    deadline = time.monotonic() + timeout
-    while START_WINDOW not in s.screen():
-        if time.monotonic() > deadline:
-            raise AssertionError("start window never shown; screen:\n" + s.screen())
-        s.wait_for_stable(quiet=0.2)
-        if START_WINDOW not in s.screen():
-            s.send(" ")
-            time.sleep(0.1)
-    return s.wait_for_stable(quiet=0.1)
 
 
 @unittest.skipUnless(tmux_harness.tmux_available(), "tmux is not installed")

@@ -11,34 +11,17 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import tmux_harness  # noqa: E402
-from tmux_harness import Session  # noqa: E402
+from tmux_harness import (  # noqa: E402
+    MAIN_MENU, START_WINDOW, Session, press_until, reach_main_menu, reach_start_window)
+from tmux_harness import read_bytes as read  # noqa: E402
 
 PROGRAM = None
 SAMPLE = None
 
-MAIN_MENU = "F1: Edit Mood Kludges"
-START_WINDOW = "Edit Cv.cfg"
 
 
-def read(path):
-    with open(path, "rb") as f:
-        return f.read()
 
 
-def reach_main_menu(s, timeout=10):
-    """Passes the splash, if there is one, with any key, then picks Edit Cv.cfg."""
-    deadline = time.monotonic() + timeout
-    while START_WINDOW not in s.screen():
-        if time.monotonic() > deadline:
-            raise AssertionError("start window never shown; screen:\n" + s.screen())
-        s.wait_for_stable(quiet=0.2)
-        if START_WINDOW not in s.screen():
-            s.send(" ")
-            time.sleep(0.1)
-    s.wait_for_stable(quiet=0.1)
-    s.send("Enter")
-    s.wait_for_text(MAIN_MENU)
-    return s.wait_for_stable(quiet=0.2)
 
 
 def editor_line(echo_id, description, group):

@@ -17,13 +17,13 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import tmux_harness  # noqa: E402
 from screen_cells import seen_picture  # noqa: E402
-from tmux_harness import Session  # noqa: E402
+from tmux_harness import (  # noqa: E402
+    MAIN_MENU, START_WINDOW, Session, press_until, reach_main_menu, reach_start_window)
+from tmux_harness import read_bytes as read  # noqa: E402
 
 PROGRAM = None
 SAMPLE = None
 
-MAIN_MENU = "F1: Edit Mood Kludges"
-START_WINDOW = "Edit Cv.cfg"
 
 
 def sample_bytes():
@@ -31,28 +31,10 @@ def sample_bytes():
         return f.read()
 
 
-def press_until(s, pattern, timeout=10):
-    """Passes a splash, if there is one, with any key until pattern shows."""
-    deadline = time.monotonic() + timeout
-    while not re.search(pattern, s.screen()):
-        if time.monotonic() > deadline:
-            raise AssertionError(f"{pattern!r} never shown; screen:\n" + s.screen())
-        s.wait_for_stable(quiet=0.2)
-        if not re.search(pattern, s.screen()):
-            s.send(" ")
-            time.sleep(0.1)
-    return s.wait_for_stable(quiet=0.1)
 
 
-def reach_start_window(s):
-    return press_until(s, re.escape(START_WINDOW))
 
 
-def reach_main_menu(s):
-    reach_start_window(s)
-    s.send("Enter")
-    s.wait_for_text(MAIN_MENU)
-    return s.wait_for_stable(quiet=0.2)
 
 
 def cursor_state(s):

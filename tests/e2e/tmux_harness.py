@@ -355,3 +355,37 @@ class Session:
     def files(self):
         """Names in the scratch directory (the harness's own excluded)."""
         return sorted(n for n in os.listdir(self.dir) if n != ".harness")
+
+
+START_WINDOW = "Edit Cv.cfg"
+MAIN_MENU = "F1: Edit Mood Kludges"
+
+
+def read_bytes(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def press_until(s, pattern, timeout=10):
+    """Passes a splash, if there is one, with any key until pattern shows."""
+    deadline = time.monotonic() + timeout
+    while not re.search(pattern, s.screen()):
+        if time.monotonic() > deadline:
+            raise AssertionError(f"{pattern!r} never shown; screen:\n" + s.screen())
+        s.wait_for_stable(quiet=0.2)
+        if not re.search(pattern, s.screen()):
+            s.send(" ")
+            time.sleep(0.1)
+    return s.wait_for_stable(quiet=0.1)
+
+
+def reach_start_window(s):
+    return press_until(s, re.escape(START_WINDOW))
+
+
+def reach_main_menu(s):
+    """From the start of a run through the start window's "Edit Cv.cfg"."""
+    reach_start_window(s)
+    s.send("Enter")
+    s.wait_for_text(MAIN_MENU)
+    return s.wait_for_stable(quiet=0.2)
