@@ -11,6 +11,10 @@ import collections
 import re
 import subprocess
 
+# The ways through the start of a run are the harness's; these names stay
+# here for the scripts that take them from this module.
+from tmux_harness import MAIN_MENU, START_WINDOW, reach_main_menu, reach_start_window  # noqa: F401
+
 Cell = collections.namedtuple("Cell", "char fg bg bold blink")
 
 SGR = re.compile(r"\x1b\[([0-9;:]*)m")
@@ -18,8 +22,6 @@ SGR = re.compile(r"\x1b\[([0-9;:]*)m")
 # DOS colour numbers 0..7 to ANSI ones: blue and red, cyan and brown swap.
 ANSI_OF_DOS = [0, 4, 2, 6, 1, 5, 3, 7]
 
-MAIN_MENU = "F1: Edit Mood Kludges"
-START_WINDOW = "Edit Cv.cfg"
 SPLASH = " Simple way to set up Corvane"
 
 
@@ -141,18 +143,6 @@ def colour_count(term):
 
 
 # -- getting around ----------------------------------------------------------
-
-
-def reach_start_window(s):
-    s.wait_for_text(SPLASH)
-    s.send(" ")
-    return s.wait_for_text(START_WINDOW)
-
-
-def reach_main_menu(s):
-    reach_start_window(s)
-    s.send("Enter")
-    return s.wait_for_text(MAIN_MENU)
 
 
 def cursor(s):

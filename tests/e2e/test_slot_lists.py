@@ -9,12 +9,11 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from tmux_harness import Session  # noqa: E402
+from tmux_harness import MAIN_MENU, Session, reach_main_menu  # noqa: E402
 
 PROGRAM = None
 SAMPLE = None
 
-MAIN_MENU = "F1: Edit Mood Kludges"
 FORCED_MOOD = (b"Mood Happy as a clam\r\n", b"Mood I Love VNS 1.01\r\n")
 
 # key, caption, first row's text, keys of the edit, then what changes in
@@ -37,14 +36,6 @@ def sample_bytes():
     with open(SAMPLE, "rb") as f:
         return f.read()
 
-
-def reach_main_menu(s):
-    s.wait_for_text(" Simple way to set up Corvane")
-    s.send(" ")
-    s.wait_for_text("Edit Cv.cfg")
-    s.send("Enter")
-    s.wait_for_text(MAIN_MENU)
-    return s.wait_for_stable(quiet=0.2)
 
 
 class SlotLists(unittest.TestCase):

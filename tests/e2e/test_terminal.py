@@ -16,7 +16,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import tmux_harness  # noqa: E402
-from screen_cells import seen_picture  # noqa: E402
+from screen_cells import check_terminal_given_back, seen_picture  # noqa: E402
 from tmux_harness import (  # noqa: E402
     MAIN_MENU, START_WINDOW, Session, press_until, reach_main_menu, reach_start_window)
 from tmux_harness import read_bytes as read  # noqa: E402
@@ -42,13 +42,6 @@ def cursor_state(s):
     x, y, shown = s.pane("#{cursor_x},#{cursor_y},#{cursor_flag}").split(",")
     return f"{x},{y}" if shown == "1" else "hidden"
 
-
-def check_terminal_given_back(test, s, modes=None):
-    """The terminal as found: modes (as the shell saw them after the program,
-    unless given), main screen, cursor shown."""
-    test.assertEqual(modes or s.stty_after(), s.stty_before(), "terminal modes")
-    test.assertEqual(s.pane("#{alternate_on}"), "0", "alternate screen left")
-    test.assertEqual(s.pane("#{cursor_flag}"), "1", "cursor visible")
 
 
 class NotATerminal(unittest.TestCase):
