@@ -1,7 +1,7 @@
 #include "app/main_flow.h"
 
 #include "app/main_menu.h"
-#include "app/splash.h"
+#include "ui/splash.h"
 #include "config/config_lines.h"
 #include "console/console.h"
 #include "editors/editors.h"

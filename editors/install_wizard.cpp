@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/splash.h"
+#include "ui/splash.h"
 #include "config/config_lines.h"
 #include "console/console.h"
 #include "editors/editors.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/splash.h"
+#include "ui/splash.h"
 #include "tests/test_support.h"
 #include "ui/window.h"
 
