@@ -48,6 +48,23 @@ struct RestoreData {
 RestoreData restoreData;
 
 volatile sig_atomic_t resizePending = 0;
+
+// Modes the program sets in the terminal while it runs, each with what gives
+// it back: sent after curses' set-up and again after a stop, undone on every
+// way out (normal end, fatal alert, signals, Ctrl-Z). Each mode appends its
+// pair here; "off" runs in the reverse order of "on".
+struct TerminalModes {
+    std::string on, off;
+    void add(const std::string& set, const std::string& reset) {
+        on += set;
+        off.insert(0, reset);
+    }
+};
+
+TerminalModes modesFor(const TerminalInfo&) {
+    TerminalModes modes;
+    return modes;
+}
 volatile sig_atomic_t resumePending = 0;
 
 constexpr int fatalSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
@@ -228,6 +245,7 @@ class TerminalBackend final : public Backend {
     std::string cursorInvisible_;
     std::string bell_;
     termios programModes_{};
+    TerminalModes modes_;
 
     // Draws every picture: curses only sets the terminal up and gives it back,
     // and never refreshes, so nothing else writes over what the writer keeps.
@@ -277,7 +295,8 @@ bool TerminalBackend::start(std::string& error) {
     cursorPosition_ = info.strings.cup;
     cursorInvisible_ = info.strings.civis;
     bell_ = info.alert;
-    std::string restore = plainLook_;
+    modes_ = modesFor(info);
+    std::string restore = modes_.off + plainLook_;
     // Without an alternate screen the picture would stay behind.
     restore += alternateScreen_ ? info.leaveAlternateScreen : info.clearScreen;
     restoreData.length = std::min(restore.size(), sizeof restoreData.text);
@@ -301,6 +320,7 @@ bool TerminalBackend::start(std::string& error) {
     }
     set_term(screen_);
     started_ = true;
+    send(modes_.on);
     cbreak();
     noecho();
     nonl();
@@ -415,7 +435,7 @@ void TerminalBackend::actOnSignals() {
         // The stop handler gave the terminal back: take it again, undo what
         // the shell or another program may have left set, and repaint.
         ::tcsetattr(outputFd, TCSADRAIN, &programModes_);
-        std::string again = enterScreen_;
+        std::string again = enterScreen_ + modes_.on;
         if (!scrollRegion_.empty()) again += expandCapability(scrollRegion_, 0, rows_ - 1);
         send(again);
     }
@@ -521,7 +541,8 @@ void TerminalBackend::leave(const ScreenImage& cells, ExitView view) {
         SignalBlock block;
         // Curses never drew, so it would not know to show the cursor or to
         // turn the colours off before it gives the terminal back.
-        writeAll(plainLook_.data(), plainLook_.size());
+        const std::string plain = modes_.off + plainLook_;
+        writeAll(plain.data(), plain.size());
         endwin();
         delscreen(screen_);
         screen_ = nullptr;
