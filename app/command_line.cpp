@@ -1,35 +1,60 @@
 #include "app/command_line.h"
 
+#include <cerrno>
+#include <cstring>
 #include <string_view>
 
 namespace {
 
 constexpr std::string_view usage =
-    "Usage: varnoset [--help | --version]\n"
+    "Usage: varnoset [-h | --help | --version]\n"
     "\n"
     "Full-screen set-up of the Corvane point mail program. Varnoset edits cv.cfg\n"
     "in the current directory: a first-time install wizard, and editors for the\n"
     "mood lines, origin lines, shift-key macros, users, colour schemes and echo\n"
-    "descriptions, and deletion of cv.log.\n"
+    "descriptions, and deletion of cv.log. Opening the mood editor (F1) makes the\n"
+    "first mood line \"I Love VNS 1.01\".\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help   print this text and exit\n"
+    "  --version    print the version and exit\n"
     "\n"
     "Files (all in the current directory):\n"
     "  cv.cfg      read at the start; replaced when the main menu is left with\n"
     "              Escape or the wizard ends\n"
-    "  new.cfg     the new configuration, written and flushed before it replaces cv.cfg\n"
+    "  new.cfg     the new configuration, written and flushed before it replaces\n"
+    "              cv.cfg\n"
     "  backup.cfg  the previous cv.cfg (one generation)\n"
     "  cv.log      deleted only on request (F5)\n"
     "\n"
     "Keys:\n"
     "  F1 ... F7             open an editor from the main menu\n"
-    "  Alt+1 ... Alt+7       the same, for terminals that keep F1 to F7 for themselves\n"
+    "  Alt+1 ... Alt+7       the same, where the terminal takes F1 to F7 itself\n"
     "  Up, Down, PgUp, PgDn  move the bar in an editor\n"
     "  Left, Right, Enter    choose a button; Enter edits what is selected\n"
     "  Del                   delete an echo description\n"
-    "  Escape                leave an editor; in the main menu, save and quit\n"
+    "  Enter in a field      keep what was typed\n"
+    "  Escape in a field     throw away what was typed; the old value stays\n"
+    "  Escape in a list      leave the editor, keeping what was accepted\n"
+    "  Escape in the menu    save cv.cfg and end\n"
+    "  Ctrl-C                end at once without saving\n"
+    "\n"
+    "Environment:\n"
+    "  TERM      the terminal type, looked up in terminfo\n"
+    "  ESCDELAY  milliseconds to wait after Escape for the rest of a key's sequence\n"
+    "            before taking it as the Escape key (default 25, at most 10000);\n"
+    "            raise it on a slow remote link where function keys arrive split\n"
+    "  LC_ALL, LC_CTYPE, LANG\n"
+    "            the locale: UTF-8 shows the screen's own glyphs, any other the\n"
+    "            terminal's line-drawing characters\n"
     "\n"
     "Exit status: 0 after a normal run or when there is no cv.cfg; 1 after a fatal\n"
-    "error (a failed save, an unreadable cv.cfg, no usable terminal); 2 for a bad\n"
-    "command line.\n";
+    "error (a failed save, an unreadable cv.cfg, no usable terminal, a write error\n"
+    "on this text); 2 for a bad command line.\n";
+
+bool isOption(std::string_view argument) {
+    return argument == "--help" || argument == "-h" || argument == "--version";
+}
 
 }  // namespace
 
@@ -37,18 +62,40 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
     CommandLine result;
     if (argc <= 1) return result;
     result.runProgram = false;
-    const std::string_view argument = argv[1];
-    if (argc == 2 && (argument == "--help" || argument == "-h")) {
-        result.out = usage;
-    } else if (argc == 2 && argument == "--version") {
+    for (int i = 1; i < argc; ++i) {
+        if (!isOption(argv[i])) {
+            result.status = 2;
+            result.err = "varnoset: unknown argument '" + std::string(argv[i]) + "'\n";
+            break;
+        }
+    }
+    if (result.status == 0 && argc > 2) {
+        result.status = 2;
+        result.err = "varnoset: one option was expected, got " + std::to_string(argc - 1) + ":";
+        for (int i = 1; i < argc; ++i) result.err += std::string(" ") + argv[i];
+        result.err += "\n";
+    }
+    if (result.status != 0) {
+        result.err += "Try 'varnoset --help' for more information.\n";
+    } else if (std::string_view(argv[1]) == "--version") {
         result.out = "varnoset " VARNOSET_VERSION "\n";
     } else {
-        const std::string_view bad =
-            (argument == "--help" || argument == "-h" || argument == "--version") ? argv[2]
-                                                                                  : argument;
-        result.status = 2;
-        result.err = "varnoset: unknown argument '" + std::string(bad) +
-                     "'\nTry 'varnoset --help' for more information.\n";
+        result.out = usage;
     }
     return result;
+}
+
+int answerCommandLine(const CommandLine& commandLine, std::FILE* out, std::FILE* err) {
+    // A full disk or closed pipe on standard output is an error, as in any
+    // tool: the answer did not arrive.
+    errno = 0;
+    const bool written = std::fputs(commandLine.out.c_str(), out) >= 0;
+    if (std::fflush(out) != 0 || !written || std::ferror(out)) {
+        const int error = errno;
+        std::fprintf(err, "varnoset: write error%s%s\n", error ? ": " : "",
+                     error ? std::strerror(error) : "");
+        return 1;
+    }
+    std::fputs(commandLine.err.c_str(), err);
+    return commandLine.status;
 }

@@ -1,7 +1,8 @@
-// The command line: no argument runs the program; --help and --version answer
-// and end; anything else is refused.
+// The command line: no argument runs the program; one of --help, -h and
+// --version answers and ends; anything else is refused.
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 struct CommandLine {
@@ -12,3 +13,7 @@ struct CommandLine {
 };
 
 CommandLine parseCommandLine(int argc, const char* const* argv);
+
+// Writes the answer of a command line that does not run the program and gives
+// the exit status: 1, with a message on err, when out cannot take it.
+int answerCommandLine(const CommandLine& commandLine, std::FILE* out, std::FILE* err);

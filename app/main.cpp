@@ -8,11 +8,7 @@
 
 int main(int argc, char** argv) {
     const CommandLine commandLine = parseCommandLine(argc, argv);
-    if (!commandLine.runProgram) {
-        std::fputs(commandLine.out.c_str(), stdout);
-        std::fputs(commandLine.err.c_str(), stderr);
-        return commandLine.status;
-    }
+    if (!commandLine.runProgram) return answerCommandLine(commandLine, stdout, stderr);
     std::string error;
     auto backend = createTerminalBackend(error);
     if (!backend) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,12 @@ TEST(CommandLine, ArgumentsAndAnswers) {
          "varnoset: unknown argument 'cv.cfg'\nTry 'varnoset --help'"},
         {{"varnoset", "--help", "extra"}, false, 2, "", "varnoset: unknown argument 'extra'"},
         {{"varnoset", "-x"}, false, 2, "", "varnoset: unknown argument '-x'"},
+        {{"varnoset", "--help", "--version"},
+         false,
+         2,
+         "",
+         "varnoset: one option was expected, got 2: --help --version\nTry 'varnoset --help'"},
+        {{"varnoset", "-h", "-h", "-h"}, false, 2, "", "varnoset: one option was expected, got 3"},
     };
     for (const auto& c : cases) {
         const CommandLine result = parseCommandLine(static_cast<int>(c.argv.size()), c.argv.data());
@@ -42,7 +49,33 @@ TEST(CommandLine, ArgumentsAndAnswers) {
 TEST(CommandLine, HelpNamesTheFilesKeysAndStatuses) {
     const char* argv[] = {"varnoset", "--help"};
     const std::string help = parseCommandLine(2, argv).out;
-    for (const char* needle : {"cv.cfg", "new.cfg", "backup.cfg", "cv.log", "Alt+1 ... Alt+7",
-                               "Exit status", "current directory"})
+    for (const char* needle :
+         {"Usage: varnoset [-h | --help | --version]", "cv.cfg", "new.cfg", "backup.cfg", "cv.log",
+          "Alt+1 ... Alt+7", "Exit status", "current directory", "ESCDELAY", "Ctrl-C"})
         EXPECT_NE(help.find(needle), std::string::npos) << needle;
+}
+
+TEST(CommandLine, AnswerThatCannotBeWrittenIsAnError) {
+    const char* argv[] = {"varnoset", "--version"};
+    const CommandLine version = parseCommandLine(2, argv);
+    std::FILE* err = std::tmpfile();
+    ASSERT_NE(err, nullptr);
+    std::FILE* full = std::fopen("/dev/full", "w");
+    ASSERT_NE(full, nullptr) << "/dev/full is missing";
+    EXPECT_EQ(answerCommandLine(version, full, err), 1);
+    std::fclose(full);
+
+    std::FILE* out = std::tmpfile();
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(answerCommandLine(version, out, err), 0);
+    auto contents = [](std::FILE* f) {
+        std::rewind(f);
+        std::string text;
+        for (int c; (c = std::fgetc(f)) != EOF;) text += static_cast<char>(c);
+        return text;
+    };
+    EXPECT_EQ(contents(out), "varnoset 1.01\n");
+    EXPECT_EQ(contents(err), "varnoset: write error: No space left on device\n");
+    std::fclose(out);
+    std::fclose(err);
 }

@@ -39,6 +39,20 @@ def main(binary):
           f"bad argument: stderr {result.stderr!r}")
     check(result.stdout == b"" and files == ["cv.cfg"], f"bad argument: {result.stdout!r} {files}")
 
+    result, files = run(binary, "--help", "--version")
+    check(result.returncode == 2 and b"one option was expected" in result.stderr,
+          f"two options: {result}")
+    check(result.stdout == b"" and files == ["cv.cfg"], f"two options: {result.stdout!r} {files}")
+
+    # An answer that cannot be written is an error, as in any tool.
+    for flag in ("--help", "--version"):
+        with open("/dev/full", "wb") as full:
+            result = subprocess.run([binary, flag], stdout=full, stderr=subprocess.PIPE,
+                                    stdin=subprocess.DEVNULL, timeout=20)
+        check(result.returncode == 1, f"{flag} >/dev/full: status {result.returncode}")
+        check(result.stderr.startswith(b"varnoset: write error"),
+              f"{flag} >/dev/full: stderr {result.stderr!r}")
+
     # No terminal: one line on stderr, status 1, nothing touched.
     result, files = run(binary)
     check(result.returncode == 1, f"no terminal: status {result.returncode}")
