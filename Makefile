@@ -1,19 +1,24 @@
 # Two commands: `make demo` runs Varnoset on a scratch copy of the sample
 # configuration; `make test` builds and runs every test.
 BUILD ?= build
+# ctest runs this many tests at once (the package test alone).
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 .PHONY: build demo test clean
 
 build:
-	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS)
+	cmake -S . -B $(BUILD) -G Ninja -DBUILD_TESTING=ON $(CMAKE_FLAGS)
 	cmake --build $(BUILD)
 
-demo: build
+# The program alone: trying it needs none of the test tools.
+demo:
+	cmake -S . -B $(BUILD) -G Ninja -DBUILD_TESTING=OFF $(CMAKE_FLAGS)
+	cmake --build $(BUILD) --target varnoset
 	rm -rf demo && mkdir demo && cp sample/cv.cfg sample/cv.log demo/
 	cd demo && ../$(BUILD)/varnoset
 
 test: build
-	cd $(BUILD) && ctest --output-on-failure -j2
+	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
 
 clean:
 	rm -rf $(BUILD) demo

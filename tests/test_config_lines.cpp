@@ -161,7 +161,9 @@ TEST(ConfigSave, FailureLeavesEveryFileAsItWasAndEndsTheRun) {
 }
 
 TEST(ConfigSave, UnwritableDirectoryIsReportedNotLost) {
-    if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only directories";
+    if (geteuid() == 0)
+        GTEST_SKIP()
+            << "root writes into read-only directories; the unprivileged test runs this as nobody";
     LoadedConfig config("a\r\n");
     auto& backend = *static_cast<HeadlessBackend*>(activeBackend());
     backend.addKeys({'x'});

@@ -30,7 +30,8 @@ std::vector<char32_t> decodeUtf8(const std::string& text) {
 // The upper half is where code page 437 differs from ASCII; the system's
 // converter is an independent reference for it.
 TEST(Cp437, UpperHalfMatchesSystemIconv) {
-    if (std::system("iconv -l >/dev/null 2>&1") != 0) GTEST_SKIP() << "no iconv";
+    ASSERT_EQ(std::system("iconv -l >/dev/null 2>&1"), 0)
+        << "iconv is not installed (Debian: libc-bin)";
     std::string dirTemplate =
         (std::filesystem::temp_directory_path() / "varnoset-cp437-XXXXXX").string();
     ASSERT_NE(::mkdtemp(dirTemplate.data()), nullptr);
@@ -48,7 +49,7 @@ TEST(Cp437, UpperHalfMatchesSystemIconv) {
         while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) converted.append(buffer, n);
         const int status = ::pclose(pipe);
         std::filesystem::remove_all(dir);
-        if (status != 0) GTEST_SKIP() << "iconv has no CP437";
+        ASSERT_EQ(status, 0) << "iconv has no CP437 converter (Debian: libc6)";
     }
     const auto reference = decodeUtf8(converted);
     ASSERT_EQ(reference.size(), 128u);

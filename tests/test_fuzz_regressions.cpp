@@ -12,7 +12,7 @@ namespace {
 
 // The saved failing inputs of a fuzz target and its seed corpus.
 std::vector<std::filesystem::path> savedInputs(const std::string& target) {
-    const std::filesystem::path root(VARNOSET_SOURCE_DIR);
+    const std::filesystem::path root = sourceDir();
     std::vector<std::filesystem::path> inputs;
     for (const auto& dir :
          {root / "tests" / "fuzz_regressions" / target, root / "fuzz" / "corpus" / target}) {

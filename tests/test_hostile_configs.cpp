@@ -510,7 +510,9 @@ TEST(HostileConfigSave, WhatCannotBeWrittenIsReportedAndCvCfgKept) {
 }
 
 TEST(HostileConfigSave, UnwritableDirectoryIsReportedAndCvCfgKept) {
-    if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only directories";
+    if (geteuid() == 0)
+        GTEST_SKIP()
+            << "root writes into read-only directories; the unprivileged test runs this as nobody";
     const std::string original = "Swap        Yes\r\n";
     ScratchDir dir;
     dir.write("cv.cfg", original);

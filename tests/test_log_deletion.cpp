@@ -115,7 +115,10 @@ TEST(LogDeletion, RefusedDeletionAlertsOverTheWindowAndKeepsTheFile) {
     };
     for (const Case& c : cases) {
         if (c.needsNonRoot && geteuid() == 0) {
-            std::printf("skipped %s: permission bits do not bind root\n", c.what);
+            std::printf(
+                "skipped %s: permission bits do not bind root; the unprivileged test runs it as "
+                "nobody\n",
+                c.what);
             continue;
         }
         ScratchDir dir;

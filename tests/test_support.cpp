@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -65,9 +66,14 @@ std::string readFile(const std::filesystem::path& path) {
     return out.str();
 }
 
+std::filesystem::path sourceDir() {
+    const char* copy = std::getenv("VARNOSET_TEST_SOURCE_DIR");
+    return copy && *copy ? copy : VARNOSET_SOURCE_DIR;
+}
+
 std::string fixture(const std::string& name) {
-    if (name == "sample") return readFile(VARNOSET_SAMPLE);
-    return readFile(std::filesystem::path(VARNOSET_FIXTURES) / name);
+    if (name == "sample") return readFile(sourceDir() / "sample" / "cv.cfg");
+    return readFile(sourceDir() / "tests" / "fixtures" / name);
 }
 
 HeadlessBackend& startHeadless(std::vector<int> script) {

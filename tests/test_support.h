@@ -50,6 +50,9 @@ class ScratchDir {
 };
 
 std::string readFile(const std::filesystem::path& path);
+// The source tree the tests read their files from: the one they were built
+// from, or a copy named by VARNOSET_TEST_SOURCE_DIR (for a run as another user).
+std::filesystem::path sourceDir();
 // A fixture file from tests/fixtures, or the bundled sample with "sample".
 std::string fixture(const std::string& name);
 

@@ -14,6 +14,7 @@ import subprocess
 # The ways through the start of a run are the harness's; these names stay
 # here for the scripts that take them from this module.
 from tmux_harness import MAIN_MENU, START_WINDOW, reach_main_menu, reach_start_window  # noqa: F401
+from tmux_harness import require_tool
 
 Cell = collections.namedtuple("Cell", "char fg bg bold blink")
 
@@ -127,8 +128,10 @@ def dos_background(c):
 # -- terminfo ----------------------------------------------------------------
 
 
-def has_terminfo(term):
-    return subprocess.run(["infocmp", term], capture_output=True).returncode == 0
+def require_terminfo(term):
+    require_tool("infocmp", "ncurses-bin")
+    if subprocess.run(["infocmp", term], capture_output=True).returncode != 0:
+        raise AssertionError(f"no terminfo for {term} (Debian: ncurses-base)")
 
 
 def capability(term, name):

@@ -12,7 +12,6 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import tmux_harness  # noqa: E402
 from tmux_harness import (  # noqa: E402
     MAIN_MENU, START_WINDOW, Session, press_until, reach_main_menu, reach_start_window)
 from tmux_harness import read_bytes as read  # noqa: E402
@@ -29,7 +28,6 @@ NOT_SAVED = "Not saved, cv.cfg kept: "
 
 
 
-@unittest.skipUnless(tmux_harness.tmux_available(), "tmux is not installed")
 class HostileFiles(unittest.TestCase):
     def test_binary_cv_cfg_is_refused_and_kept(self):
         rng = random.Random(7)
@@ -70,7 +68,7 @@ class HostileFiles(unittest.TestCase):
             self.assertEqual(s.files(), ["cv.cfg", "new.cfg"])
             self.assertEqual(os.listdir(s.path("new.cfg")), [])
 
-    @unittest.skipIf(os.geteuid() == 0, "root writes into read-only directories")
+    @unittest.skipIf(os.geteuid() == 0, "root writes into read-only directories; the unprivileged test runs this as nobody")
     def test_read_only_directory_is_reported(self):
         sample = read(SAMPLE)
         with Session(PROGRAM, files={"cv.cfg": sample}) as s:

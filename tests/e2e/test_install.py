@@ -11,7 +11,6 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import tmux_harness  # noqa: E402
 from tmux_harness import (  # noqa: E402
     MAIN_MENU, START_WINDOW, Session, press_until, reach_main_menu, reach_start_window)
 from tmux_harness import read_bytes as read  # noqa: E402
@@ -58,7 +57,6 @@ def expected_config(sample):
 
 
 
-@unittest.skipUnless(tmux_harness.tmux_available(), "tmux is not installed")
 class FirstTimeInstall(unittest.TestCase):
     def test_from_the_start_choice_to_the_farewell(self):
         sample = read(SAMPLE)

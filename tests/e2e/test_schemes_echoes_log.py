@@ -10,7 +10,6 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import tmux_harness  # noqa: E402
 from tmux_harness import (  # noqa: E402
     MAIN_MENU, START_WINDOW, Session, press_until, reach_main_menu, reach_start_window)
 from tmux_harness import read_bytes as read  # noqa: E402
@@ -36,7 +35,6 @@ def replace_line(lines, old, new):
         lines[at] = new
 
 
-@unittest.skipUnless(tmux_harness.tmux_available(), "tmux is not installed")
 class SchemesEchoesAndLog(unittest.TestCase):
     def test_one_change_in_each_reaches_the_files(self):
         sample = read(SAMPLE)

@@ -12,7 +12,6 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import tmux_harness  # noqa: E402
 from screen_cells import (  # noqa: E402
     MAIN_MENU,
     check_terminal_given_back,
@@ -54,7 +53,6 @@ def gone(pid):
         return True
 
 
-@unittest.skipUnless(tmux_harness.tmux_available(), "tmux is not installed")
 class SignalsInEditors(unittest.TestCase):
     def suspend_and_resume(self, s):
         """Ctrl-Z, the terminal checked while stopped, then fg: the picture

@@ -15,7 +15,6 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import tmux_harness  # noqa: E402
 from screen_cells import (  # noqa: E402
     MAIN_MENU,
     Cell,
@@ -111,7 +110,6 @@ class Twin:
             time.sleep(0.02)
 
 
-@unittest.skipUnless(tmux_harness.tmux_available(), "tmux is not installed")
 class SmallTerminal(unittest.TestCase):
     def test_every_editor_at_80x24(self):
         files = {"cv.cfg": sample_bytes()}

@@ -15,7 +15,6 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import tmux_harness  # noqa: E402
 from screen_cells import check_terminal_given_back, seen_picture  # noqa: E402
 from tmux_harness import (  # noqa: E402
     MAIN_MENU, START_WINDOW, Session, press_until, reach_main_menu, reach_start_window)
@@ -83,7 +82,6 @@ class NotATerminal(unittest.TestCase):
             os.close(slave)
 
 
-@unittest.skipUnless(tmux_harness.tmux_available(), "tmux is not installed")
 class InTmux(unittest.TestCase):
     def test_missing_cv_cfg_message_stays_on_top_row(self):
         with Session(PROGRAM) as s:

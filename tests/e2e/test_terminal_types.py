@@ -11,7 +11,6 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import tmux_harness  # noqa: E402
 from screen_cells import (  # noqa: E402
     MAIN_MENU,
     capability,
@@ -22,7 +21,7 @@ from screen_cells import (  # noqa: E402
     cursor,
     dos_background,
     expected_look,
-    has_terminfo,
+    require_terminfo,
     look,
     reach_start_window,
 )
@@ -68,14 +67,11 @@ def key_forms(term):
     return forms
 
 
-@unittest.skipUnless(tmux_harness.tmux_available(), "tmux is not installed")
 class TerminalTypes(unittest.TestCase):
     def test_keys_and_colours_in_each_terminal(self):
         for term in TERMS:
             with self.subTest(term):
-                if not has_terminfo(term):
-                    print(f"\nnote: no terminfo for {term} here; skipped", file=sys.stderr)
-                    self.skipTest(f"no terminfo for {term}")
+                require_terminfo(term)
                 started = time.monotonic()
                 self.run_terminal(term)
                 print(f"\n{term}: {time.monotonic() - started:.1f} s", file=sys.stderr)
@@ -226,7 +222,6 @@ class TerminalTypes(unittest.TestCase):
             check_terminal_given_back(self, s)
 
 
-@unittest.skipUnless(tmux_harness.tmux_available(), "tmux is not installed")
 class AltDigitsAndEscape(unittest.TestCase):
     CAPTIONS = [
         "| Moods -- Varnoset  |",

@@ -57,8 +57,10 @@ class HarnessError(AssertionError):
     pass
 
 
-def tmux_available():
-    return shutil.which("tmux") is not None
+def require_tool(tool, package):
+    """A test that needs a missing tool fails, naming the Debian package."""
+    if shutil.which(tool) is None:
+        raise HarnessError(f"{tool} is not installed (Debian: {package})")
 
 
 class Key:
@@ -93,6 +95,7 @@ class Session:
         With job_control the program runs as a job of a job-control shell,
         so Ctrl-Z really stops it (in the shell's own process group the
         kernel discards stop signals); see wait_for_stopped() and resume()."""
+        require_tool("tmux", "tmux")
         self.program = os.path.abspath(program)
         self.dir = tempfile.mkdtemp(prefix="varnoset-e2e-")
         self.keep_dir = keep_dir

@@ -1,12 +1,21 @@
-"""The Debian package: built by CPack from the install rules, unpacked into a
-scratch root, and the binary in it answers --version."""
+"""The Debian package: built by CPack from the install rules, checked by
+lintian, unpacked into a scratch root, and the binary in it answers --version."""
+import gzip
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
 
+# Each tool this test runs, with the Debian package that brings it.
+TOOLS = {"cpack": "cmake", "dpkg-deb": "dpkg", "dpkg-shlibdeps": "dpkg-dev",
+         "lintian": "lintian", "readelf": "binutils"}
 
-def main(build_dir):
+
+def main(build_dir, source_dir):
+    missing = [f"{tool} (Debian: {package})" for tool, package in TOOLS.items()
+               if shutil.which(tool) is None]
+    assert not missing, "not installed: " + ", ".join(missing)
     with tempfile.TemporaryDirectory() as scratch:
         out = os.path.join(scratch, "out")
         subprocess.run(["cpack", "-G", "DEB", "-B", out], cwd=build_dir, check=True,
@@ -14,10 +23,21 @@ def main(build_dir):
         debs = [f for f in os.listdir(out) if f.endswith(".deb")]
         assert len(debs) == 1, debs
         deb = os.path.join(out, debs[0])
+
+        # Every tag lintian shows by default (errors and warnings) fails the test.
+        lintian = subprocess.run(["lintian", "--fail-on", "error,warning", deb],
+                                 capture_output=True, text=True)
+        assert lintian.returncode == 0, "lintian:\n" + lintian.stdout + lintian.stderr
+        print("lintian:", lintian.stdout.strip() or "no tags")
+
         depends = subprocess.run(["dpkg-deb", "-f", deb, "Depends"], check=True,
                                  capture_output=True, text=True).stdout
         for library in ("libc6", "libncursesw6"):
             assert library in depends, f"{library} missing from Depends: {depends}"
+        description = subprocess.run(["dpkg-deb", "-f", deb, "Description"], check=True,
+                                     capture_output=True, text=True).stdout
+        assert len(description.splitlines()) > 3, description
+
         root = os.path.join(scratch, "root")
         subprocess.run(["dpkg", "-x", deb, root], check=True)
         binary = os.path.join(root, "usr", "bin", "varnoset")
@@ -25,10 +45,24 @@ def main(build_dir):
                                  stdin=subprocess.DEVNULL, cwd=scratch)
         assert version.returncode == 0, version
         assert version.stdout == "varnoset 1.01\n", version.stdout
-        man = os.path.join(root, "usr", "share", "man", "man1")
-        assert any(f.startswith("varnoset.1") for f in os.listdir(man)), os.listdir(man)
+        sections = subprocess.run(["readelf", "-S", "-W", binary], check=True,
+                                  capture_output=True, text=True).stdout
+        assert ".symtab" not in sections and ".debug" not in sections, "binary not stripped"
+
+        with gzip.open(os.path.join(root, "usr", "share", "man", "man1", "varnoset.1.gz"),
+                       "rt") as man:
+            assert man.read().startswith(".TH VARNOSET 1")
+        doc = os.path.join(root, "usr", "share", "doc", "varnoset")
+        with gzip.open(os.path.join(doc, "changelog.gz"), "rt") as changelog:
+            assert changelog.readline() == "varnoset (1.01) unstable; urgency=medium\n"
+        # The copyright file carries the licence's own text, line for line.
+        with open(os.path.join(doc, "copyright")) as f:
+            copyright_lines = {line.strip() for line in f}
+        with open(os.path.join(source_dir, "LICENSE")) as f:
+            licence = [line.strip() for line in f if line.strip()][2:]
+        assert all(line in copyright_lines for line in licence), "LICENSE text not in copyright"
     print("package ok:", debs[0], "Depends:", depends.strip())
 
 
 if __name__ == "__main__":
-    main(sys.argv[1])
+    main(sys.argv[1], sys.argv[2])
