@@ -20,15 +20,5 @@ int main(int argc, char** argv) {
         return 1;
     }
     installBackend(std::move(backend));
-    int status = 0;
-    ExitView view = ExitView::cleared;
-    try {
-        status = runProgram();
-        view = exitViewAfterRun();
-    } catch (const ProgramEnd& end) {
-        status = end.status;
-        view = end.view;
-    }
-    leaveConsole(view);
-    return status;
+    return runToEnd();
 }

@@ -7,3 +7,7 @@
 int runProgram();
 // What the terminal should show once the run has ended this way.
 ExitView exitViewAfterRun();
+// The whole run on the installed backend, however it ends: the terminal is
+// always given back. An exception that gets this far (running out of memory
+// included) is said in one line on standard error, and the status is 1.
+int runToEnd();
