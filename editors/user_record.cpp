@@ -198,6 +198,12 @@ void writeUserBlock(UserRecord& record) {
     });
 }
 
+std::string takePendingUserBlock() {
+    std::string block = newUserPending == 1 ? formatUserBlock(currentUser) : std::string();
+    currentUser = UserRecord{};
+    return block;
+}
+
 void storeNewUser(UserRecord& record) {
     const std::int16_t keptLine = currentUser.blockLine;
     currentUser = record;
