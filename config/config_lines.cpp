@@ -303,14 +303,16 @@ std::optional<std::string> replaceConfig(std::string_view bytes) {
     written.keep();
     // backup.tmp is now the one copy of the file as loaded: it stays.
     backup.keep();
-    syncDirectory(directory);
+    if (!here) syncDirectory(directory);
     if (stat(target->path.c_str(), &st) == 0) loadedFile.remember(st);
     // Only now does the older backup go: until cv.cfg was replaced it was
     // the one a failed save leaves.
-    if (rename(backupTempName, backupName) != 0)
-        return "Saved, but backup.cfg kept: the loaded file is in backup.tmp (" +
-               std::string(std::strerror(errno)) + ")";
-    syncDirectory(".");
+    const bool rotated = rename(backupTempName, backupName) == 0;
+    const int rotateError = errno;
+    syncDirectory(".");  // both renames, where cv.cfg is here too
+    if (!rotated)
+        return "Saved, but the backup is backup.tmp, not backup.cfg (" +
+               std::string(std::strerror(rotateError)) + ")";
     return std::nullopt;
 }
 

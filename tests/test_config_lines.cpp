@@ -1,5 +1,8 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -317,6 +320,38 @@ TEST(ConfigSave, BackupCfgIsReplacedOnlyByACompleteNewOne) {
     }
 }
 
+// Sets or clears the immutable flag; false where that is not allowed.
+bool setImmutable(const char* name, bool on) {
+    const int fd = open(name, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool ok = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+    ok = ok && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    close(fd);
+    return ok;
+}
+
+// When the old backup cannot be replaced after cv.cfg was, the file as loaded
+// is not thrown away: it stays in backup.tmp, and the alert says so.
+TEST(ConfigSave, BackupThatCannotBeReplacedKeepsTheLoadedFileInBackupTmp) {
+    LoadedConfig config("a\r\n", {'k'});
+    config.dir.write("backup.cfg", "an older generation");
+    if (!setImmutable("backup.cfg", true))
+        GTEST_SKIP() << "the immutable flag needs CAP_LINUX_IMMUTABLE and a file system with it";
+    configLines.lines[0] = "b\n";
+    const int status = saveAndCatch();
+    setImmutable("backup.cfg", false);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(
+        screenRow(1),
+        topRowOf("Saved, but the backup is backup.tmp, not backup.cfg (Operation not permitted)"));
+    EXPECT_EQ(config.dir.read("cv.cfg"), "b\r\n");
+    EXPECT_EQ(config.dir.read("backup.tmp"), "a\r\n");
+    EXPECT_EQ(config.dir.read("backup.cfg"), "an older generation");
+    EXPECT_FALSE(config.dir.exists("new.cfg"));
+}
+
 // Under a file-size limit the write fails (EFBIG) instead of the kernel
 // ending the program with SIGXFSZ and a half-written new.cfg.
 TEST(ConfigSave, FileSizeLimitFailsTheSaveLikeAnyWriteError) {
@@ -427,4 +462,21 @@ TEST(ConfigSave, LinkIntoAnotherFileSystemIsReplacedWhereItPoints) {
               (std::map<std::string, std::string>{{"backup.cfg", "Mood a\r\n"},
                                                   {"cv.cfg", "-> " + target.string()}}));
     EXPECT_FALSE(fs::is_symlink("backup.cfg"));
+}
+
+// A cv.cfg linked to one of the names the save itself writes would be
+// overwritten by its own backup: refused, and nothing is touched.
+TEST(ConfigSave, LinkToANameTheSaveWritesIsRefused) {
+    for (const std::string name : {"backup.cfg", "backup.tmp", "new.cfg"}) {
+        ScratchDir dir;
+        dir.write(name, "Mood a\r\n");
+        fs::create_symlink(name, "cv.cfg");
+        startHeadless({'k'});
+        ASSERT_EQ(loadConfig(), 1) << name;
+        configLines.lines[0] = "Mood b\n";
+        const auto before = snapshot(dir.path());
+        EXPECT_EQ(saveAndCatch(), 1) << name;
+        EXPECT_EQ(screenRow(1), topRowOf(notSaved + "cv.cfg is a link to " + name)) << name;
+        EXPECT_EQ(snapshot(dir.path()), before) << name;
+    }
 }
