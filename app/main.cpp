@@ -6,7 +6,9 @@
 #include "console/console.h"
 #include "console/terminal_backend.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+int run(int argc, char** argv) {
     const CommandLine commandLine = parseCommandLine(argc, argv);
     if (!commandLine.runProgram) {
         std::fputs(commandLine.out.c_str(), stdout);
@@ -21,4 +23,16 @@ int main(int argc, char** argv) {
     }
     installBackend(std::move(backend));
     return runToEnd();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // The command line and the terminal's set-up come before the run: an
+    // exception there ends the program the same way.
+    try {
+        return run(argc, argv);
+    } catch (...) {
+        return endByException();
+    }
 }

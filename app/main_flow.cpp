@@ -52,17 +52,26 @@ int runProgram() {
     return 0;
 }
 
-namespace {
-// Gives the terminal back and says what ended the run, without allocating:
-// memory may have run out. The table, the largest thing held, goes first.
-int endByFault(const char* what, const char* detail) {
+int endByException() {
+    const char* what = "internal error";
+    const char* detail = "";
+    try {
+        throw;
+    } catch (const std::bad_alloc&) {
+        what = "out of memory";
+    } catch (const std::exception& error) {
+        what = "internal error: ";
+        detail = error.what();
+    } catch (...) {
+    }
+    // Memory may have run out: the table, the largest thing held, goes
+    // first, and nothing here allocates.
     std::vector<ConfigLine>().swap(configLines.lines);
     configLines.lineCount = 0;
     leaveConsole(ExitView::cleared);
     std::fprintf(stderr, "varnoset: %s%s\n", what, detail);
     return 1;
 }
-}  // namespace
 
 int runToEnd() {
     try {
@@ -72,11 +81,7 @@ int runToEnd() {
     } catch (const ProgramEnd& end) {
         leaveConsole(end.view);
         return end.status;
-    } catch (const std::bad_alloc&) {
-        return endByFault("out of memory", "");
-    } catch (const std::exception& error) {
-        return endByFault("internal error: ", error.what());
     } catch (...) {
-        return endByFault("internal error", "");
+        return endByException();
     }
 }

@@ -11,3 +11,6 @@ ExitView exitViewAfterRun();
 // always given back. An exception that gets this far (running out of memory
 // included) is said in one line on standard error, and the status is 1.
 int runToEnd();
+// Called while an exception is handled: gives the terminal back, says in one
+// line on standard error what it was, and returns the status, 1.
+int endByException();
