@@ -49,11 +49,10 @@ struct LoadedFile {
         modified = st.st_mtim;
         mode = st.st_mode & 07777;
     }
-    bool isNamedBy(const struct stat& st) const {
-        return known && S_ISREG(st.st_mode) && st.st_dev == device && st.st_ino == inode;
-    }
+    // True when st is the file read, still as it was read.
     bool isUnchanged(const struct stat& st) const {
-        return isNamedBy(st) && st.st_size == size && st.st_mtim.tv_sec == modified.tv_sec &&
+        return known && S_ISREG(st.st_mode) && st.st_dev == device && st.st_ino == inode &&
+               st.st_size == size && st.st_mtim.tv_sec == modified.tv_sec &&
                st.st_mtim.tv_nsec == modified.tv_nsec;
     }
 };
@@ -196,8 +195,8 @@ std::string directoryOf(const std::string& path) {
 }
 
 bool isCurrentDirectory(const std::string& directory) {
-    struct stat here {
-    }, there{};
+    struct stat here {};
+    struct stat there {};
     return stat(".", &here) == 0 && stat(directory.c_str(), &there) == 0 &&
            here.st_dev == there.st_dev && here.st_ino == there.st_ino;
 }

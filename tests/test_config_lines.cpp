@@ -436,8 +436,8 @@ TEST(ConfigSave, LinkIntoAnotherFileSystemIsReplacedWhereItPoints) {
         fs::path path;
         ~Remove() { fs::remove_all(path); }
     } removeLater{elsewhere};
-    struct stat here {
-    }, there{};
+    struct stat here {};
+    struct stat there {};
     ASSERT_EQ(stat(".", &here), 0);
     ASSERT_EQ(stat(made.c_str(), &there), 0);
     if (here.st_dev == there.st_dev)
