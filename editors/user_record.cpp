@@ -139,6 +139,12 @@ std::string formatUserBlock(const UserRecord& record) {
     return block + "\n";
 }
 
+std::string takePendingUserBlock() {
+    std::string block = newUserPending == 1 ? formatUserBlock(currentUser) : std::string();
+    currentUser = UserRecord{};
+    return block;
+}
+
 bool isUserBlockLine(std::string_view line) {
     return !line.starts_with('%') && line.find("User ") != std::string_view::npos;
 }
@@ -196,12 +202,6 @@ void writeUserBlock(UserRecord& record) {
         dropContinuation(entry);
         configLines.lines[static_cast<std::size_t>(entry)] = work.view();
     });
-}
-
-std::string takePendingUserBlock() {
-    std::string block = newUserPending == 1 ? formatUserBlock(currentUser) : std::string();
-    currentUser = UserRecord{};
-    return block;
 }
 
 void storeNewUser(UserRecord& record) {

@@ -30,6 +30,9 @@ extern UserRecord currentUser;
 void setUserDefaults(UserRecord& record);
 // The whole block as the save writes it: eleven labelled lines and an empty one.
 std::string formatUserBlock(const UserRecord& record);
+// The pending new user block as the save writes it (empty when none is
+// pending), and currentUser released: the argument of saveConfig.
+std::string takePendingUserBlock();
 
 // A line starts a user block when it is not commented out and holds "User ".
 bool isUserBlockLine(std::string_view line);
@@ -40,9 +43,6 @@ void readUserBlock(UserRecord& record);
 // Rewrites the ten value lines of the block at record.blockLine, as far as
 // the table holds them.
 void writeUserBlock(UserRecord& record);
-// The pending new user block as the save writes it (empty when none is
-// pending), and currentUser released: the argument of saveConfig.
-std::string takePendingUserBlock();
 // Makes the record the pending new user, 12 lines past newUserIndex.
 void storeNewUser(UserRecord& record);
 // The table index, at or after index, in front of which a new block can be
