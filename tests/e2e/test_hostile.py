@@ -82,6 +82,10 @@ class HostileFiles(unittest.TestCase):
             self.assert_terminal_given_back(s)
 
     def test_memory_running_out_gives_the_terminal_back(self):
+        if b"__asan_init" in read(PROGRAM):
+            self.skipTest("AddressSanitizer's allocator ends the program itself when memory "
+                          "runs out (its operator new never throws), and a memory limit keeps "
+                          "it from starting")
         # The largest file the table holds, under a limit a little above
         # what the program uses at the start window: the load runs out.
         widest = (b"x" * 148 + b"\r\n") * 32766
