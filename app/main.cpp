@@ -6,7 +6,9 @@
 #include "console/console.h"
 #include "console/terminal_backend.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+int run(int argc, char** argv) {
     const CommandLine commandLine = parseCommandLine(argc, argv);
     if (!commandLine.runProgram) return answerCommandLine(commandLine, stdout, stderr);
     std::string error;
@@ -16,15 +18,17 @@ int main(int argc, char** argv) {
         return 1;
     }
     installBackend(std::move(backend));
-    int status = 0;
-    ExitView view = ExitView::cleared;
+    return runToEnd();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // The command line and the terminal's set-up come before the run: an
+    // exception there ends the program the same way.
     try {
-        status = runProgram();
-        view = exitViewAfterRun();
-    } catch (const ProgramEnd& end) {
-        status = end.status;
-        view = end.view;
+        return run(argc, argv);
+    } catch (...) {
+        return endByException();
     }
-    leaveConsole(view);
-    return status;
 }

@@ -1,12 +1,17 @@
 #include "app/main_flow.h"
 
+#include <cstdio>
+#include <exception>
+#include <new>
+#include <vector>
+
 #include "app/main_menu.h"
-#include "ui/splash.h"
 #include "config/config_lines.h"
 #include "console/console.h"
 #include "editors/editors.h"
 #include "editors/user_record.h"
 #include "ui/chooser.h"
+#include "ui/splash.h"
 #include "ui/window.h"
 
 namespace {
@@ -45,4 +50,38 @@ int runProgram() {
     runCommand("CLS");
     setCursorShape(2);
     return 0;
+}
+
+int endByException() {
+    const char* what = "internal error";
+    const char* detail = "";
+    try {
+        throw;
+    } catch (const std::bad_alloc&) {
+        what = "out of memory";
+    } catch (const std::exception& error) {
+        what = "internal error: ";
+        detail = error.what();
+    } catch (...) {
+    }
+    // Memory may have run out: the table, the largest thing held, goes
+    // first, and nothing here allocates.
+    std::vector<ConfigLine>().swap(configLines.lines);
+    configLines.lineCount = 0;
+    leaveConsole(ExitView::cleared);
+    std::fprintf(stderr, "varnoset: %s%s\n", what, detail);
+    return 1;
+}
+
+int runToEnd() {
+    try {
+        const int status = runProgram();
+        leaveConsole(exitViewAfterRun());
+        return status;
+    } catch (const ProgramEnd& end) {
+        leaveConsole(end.view);
+        return end.status;
+    } catch (...) {
+        return endByException();
+    }
 }

@@ -7,3 +7,10 @@
 int runProgram();
 // What the terminal should show once the run has ended this way.
 ExitView exitViewAfterRun();
+// The whole run on the installed backend, however it ends: the terminal is
+// always given back. An exception that gets this far (running out of memory
+// included) is said in one line on standard error, and the status is 1.
+int runToEnd();
+// Called while an exception is handled: gives the terminal back, says in one
+// line on standard error what it was, and returns the status, 1.
+int endByException();

@@ -6,6 +6,7 @@
 #include "config/config_lines.h"
 #include "console/cp437.h"
 #include "editors/editors.h"
+#include "editors/user_record.h"
 
 namespace {
 
@@ -146,5 +147,5 @@ void runMainMenu() {
                 break;
         }
     }
-    saveConfig();
+    saveConfig(takePendingUserBlock());
 }

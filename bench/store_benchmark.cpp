@@ -94,7 +94,7 @@ void BM_LoadSave(benchmark::State& state) {
     startStore();
     for (auto _ : state) {
         if (loadConfig() != 1) state.SkipWithError("load failed");
-        saveConfig();
+        saveConfig({});
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                             static_cast<std::int64_t>(bytes.size()));
@@ -119,7 +119,7 @@ void BM_Save(benchmark::State& state) {
     writeConfig(bytes);
     startStore();
     if (loadConfig() != 1) state.SkipWithError("load failed");
-    for (auto _ : state) saveConfig();
+    for (auto _ : state) saveConfig({});
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                             static_cast<std::int64_t>(bytes.size()));
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "config/fixed_text.h"
@@ -29,11 +30,21 @@ constexpr int maxLinePieces = 32766;
 // pieces, enough to tell that a file has too many.
 std::vector<ConfigLine> splitIntoPieces(std::string_view bytes,
                                         std::size_t limit = static_cast<std::size_t>(-1));
-// The bytes the save writes for the table (CR LF on disk).
-std::string renderConfig(const ConfigLines& table, bool userPending, int userIndex);
+// The bytes the save writes for the table (CR LF on disk); userBlock is the
+// pending new user block, written in front of entry userIndex.
+std::string renderConfig(const ConfigLines& table, bool userPending, int userIndex,
+                         std::string_view userBlock = {});
 
+// The most bytes a file can have and still fit the table: each piece holds at
+// most 149 characters, and a line's carriage return is dropped.
+constexpr long maxConfigBytes = static_cast<long>(maxLinePieces) * 150;
+
+// Reads cv.cfg, a regular file of at most maxConfigBytes, and remembers which
+// file that was: the save replaces that file and no other.
 int loadConfig();
-void saveConfig();
+// The one save of a run. newUserBlock is the pending new user block as the
+// user record code writes it; it is used when newUserPending is 1.
+void saveConfig(std::string_view newUserBlock);
 
 // A line longer than one entry goes on in the entries after its first one.
 // True when entry index is such a continuation: editors look at a line by

@@ -189,6 +189,6 @@ void runInstallWizard() {
         newUserIndex = static_cast<std::int16_t>(newBlockPosition(textLines));
     }
     newUserPending = 1;
-    saveConfig();
+    saveConfig(takePendingUserBlock());
     showFarewell();
 }

@@ -139,6 +139,12 @@ std::string formatUserBlock(const UserRecord& record) {
     return block + "\n";
 }
 
+std::string takePendingUserBlock() {
+    std::string block = newUserPending == 1 ? formatUserBlock(currentUser) : std::string();
+    currentUser = UserRecord{};
+    return block;
+}
+
 bool isUserBlockLine(std::string_view line) {
     return !line.starts_with('%') && line.find("User ") != std::string_view::npos;
 }

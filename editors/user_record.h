@@ -30,6 +30,9 @@ extern UserRecord currentUser;
 void setUserDefaults(UserRecord& record);
 // The whole block as the save writes it: eleven labelled lines and an empty one.
 std::string formatUserBlock(const UserRecord& record);
+// The pending new user block as the save writes it (empty when none is
+// pending), and currentUser released: the argument of saveConfig.
+std::string takePendingUserBlock();
 
 // A line starts a user block when it is not commented out and holds "User ".
 bool isUserBlockLine(std::string_view line);

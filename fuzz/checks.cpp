@@ -193,7 +193,7 @@ std::string checkConfigStore(FuzzInput data) {
     if (auto wrong = compareTable(pieces); !wrong.empty()) return "after the load: " + wrong;
 
     try {
-        saveConfig();
+        saveConfig(takePendingUserBlock());
     } catch (const ProgramEnd&) {
         const bool kept = readBytes(configName) == input && !exists(newName);
         return std::string("the save failed in a scratch directory") +

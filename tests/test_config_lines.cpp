@@ -1,10 +1,17 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <map>
 #include <string>
 
 #include "config/config_lines.h"
@@ -29,10 +36,34 @@ struct LoadedConfig {
     int loaded = 0;
 };
 
+namespace fs = std::filesystem;
+
+const std::string notSaved = "Not saved, cv.cfg kept: ";
+const std::string keptInNewCfg =
+    "cv.cfg was changed while Varnoset ran, not saved: your edits are in new.cfg";
+
+// The whole top row, as a fatal alert leaves it.
+std::string topRowOf(const std::string& message) {
+    return message + std::string(80 - message.size(), ' ');
+}
+
+// Every file and link under the directory, with its bytes or its target.
+std::map<std::string, std::string> snapshot(const fs::path& root) {
+    std::map<std::string, std::string> out;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        const std::string name = entry.path().lexically_relative(root).string();
+        if (entry.is_symlink())
+            out[name] = "-> " + fs::read_symlink(entry.path()).string();
+        else if (entry.is_regular_file())
+            out[name] = readFile(entry.path());
+    }
+    return out;
+}
+
 // Runs the save and reports the exit status it ended the run with, if any.
 int saveAndCatch() {
     try {
-        saveConfig();
+        saveConfig(takePendingUserBlock());
     } catch (const ProgramEnd& end) {
         return end.status;
     }
@@ -191,8 +222,21 @@ TEST(ConfigLoad, RefusedFilesSayWhyAndEndTheRun) {
         std::string message;
     };
     const Case cases[] = {
-        {"a directory", [](const ScratchDir&) { std::filesystem::create_directory("cv.cfg"); },
-         "cv.cfg cannot be read"},
+        {"a directory", [](const ScratchDir&) { fs::create_directory("cv.cfg"); },
+         "cv.cfg is not a regular file..Press a key"},
+        // Opening a FIFO would wait for a writer; /dev/zero reads without end.
+        {"a FIFO", [](const ScratchDir&) { mkfifo("cv.cfg", 0644); },
+         "cv.cfg is not a regular file..Press a key"},
+        {"a link to /dev/zero",
+         [](const ScratchDir&) { fs::create_symlink("/dev/zero", "cv.cfg"); },
+         "cv.cfg is not a regular file..Press a key"},
+        // Refused by its size before it is read: its NUL bytes are never seen.
+        {"one byte more than the table can hold",
+         [](const ScratchDir& d) {
+             d.write("cv.cfg", "");
+             fs::resize_file("cv.cfg", maxConfigBytes + 1);
+         },
+         "cv.cfg is too large (more than 4914900 bytes)..Press a key"},
         {"NUL bytes", [](const ScratchDir& d) { d.write("cv.cfg", std::string("a\0b\r\n", 5)); },
          "cv.cfg is not a text file"},
         {"more pieces than a 16-bit count holds",
@@ -211,15 +255,21 @@ TEST(ConfigLoad, RefusedFilesSayWhyAndEndTheRun) {
         }
         EXPECT_EQ(status, 1) << c.name;
         EXPECT_EQ(screenRow(1).substr(0, c.message.size()), c.message) << c.name;
-        EXPECT_FALSE(dir.exists("new.cfg")) << c.name;
-        EXPECT_FALSE(dir.exists("backup.cfg")) << c.name;
+        EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 1)
+            << c.name;
     }
 }
 
-TEST(ConfigLoad, LargestCountableFileIsAccepted) {
-    LoadedConfig config(std::string(32766, '\n'));
-    EXPECT_EQ(config.loaded, 1);
-    EXPECT_EQ(configLines.lineCount, 32767);
+TEST(ConfigLoad, LargestCountableFilesAreAccepted) {
+    std::string widest;
+    widest.reserve(maxConfigBytes);
+    for (int i = 0; i < maxLinePieces; ++i) widest += std::string(148, 'x') + "\r\n";
+    ASSERT_EQ(static_cast<long>(widest.size()), maxConfigBytes);
+    for (const std::string& bytes : {std::string(32766, '\n'), widest}) {
+        LoadedConfig config(bytes);
+        EXPECT_EQ(config.loaded, 1);
+        EXPECT_EQ(configLines.lineCount, 32767);
+    }
 }
 
 TEST(ConfigSave, SymbolicLinkKeepsPointingAtTheReplacedFile) {
@@ -235,4 +285,200 @@ TEST(ConfigSave, SymbolicLinkKeepsPointingAtTheReplacedFile) {
     EXPECT_EQ(dir.read("real/corvane.cfg"), "Mood b\r\n");
     EXPECT_EQ(dir.read("backup.cfg"), "Mood a\r\n");
     EXPECT_FALSE(dir.exists("new.cfg"));
+}
+
+// A new backup replaces backup.cfg only once it is whole.
+TEST(ConfigSave, BackupCfgIsReplacedOnlyByACompleteNewOne) {
+    struct Case {
+        std::string name;
+        std::function<void()> make;
+        bool saved;
+    };
+    const Case cases[] = {
+        {"backup.tmp left by a run that was killed", [] { std::ofstream("backup.tmp") << "stale"; },
+         true},
+        // Neither the hard link nor the copy can be made.
+        {"backup.tmp a directory",
+         [] {
+             fs::create_directory("backup.tmp");
+             std::ofstream("backup.tmp/x") << "x";
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        LoadedConfig config("a\r\n", {'k'});
+        config.dir.write("backup.cfg", "an older generation");
+        c.make();
+        configLines.lines[0] = "b\n";
+        EXPECT_EQ(saveAndCatch(), c.saved ? 0 : 1) << c.name;
+        EXPECT_EQ(config.dir.read("cv.cfg"), c.saved ? "b\r\n" : "a\r\n") << c.name;
+        EXPECT_EQ(config.dir.read("backup.cfg"), c.saved ? "a\r\n" : "an older generation")
+            << c.name;
+        EXPECT_FALSE(config.dir.exists("new.cfg")) << c.name;
+        if (c.saved)
+            EXPECT_FALSE(config.dir.exists("backup.tmp")) << c.name;
+        else
+            EXPECT_EQ(screenRow(1), topRowOf(notSaved + "backup.tmp is a directory")) << c.name;
+    }
+}
+
+// Sets or clears the immutable flag; false where that is not allowed.
+bool setImmutable(const char* name, bool on) {
+    const int fd = open(name, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool ok = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+    ok = ok && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    close(fd);
+    return ok;
+}
+
+// When the old backup cannot be replaced after cv.cfg was, the file as loaded
+// is not thrown away: it stays in backup.tmp, and the alert says so.
+TEST(ConfigSave, BackupThatCannotBeReplacedKeepsTheLoadedFileInBackupTmp) {
+    LoadedConfig config("a\r\n", {'k'});
+    config.dir.write("backup.cfg", "an older generation");
+    if (!setImmutable("backup.cfg", true))
+        GTEST_SKIP() << "the immutable flag needs CAP_LINUX_IMMUTABLE and a file system with it";
+    configLines.lines[0] = "b\n";
+    const int status = saveAndCatch();
+    setImmutable("backup.cfg", false);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(
+        screenRow(1),
+        topRowOf("Saved, but the backup is backup.tmp, not backup.cfg (Operation not permitted)"));
+    EXPECT_EQ(config.dir.read("cv.cfg"), "b\r\n");
+    EXPECT_EQ(config.dir.read("backup.tmp"), "a\r\n");
+    EXPECT_EQ(config.dir.read("backup.cfg"), "an older generation");
+    EXPECT_FALSE(config.dir.exists("new.cfg"));
+}
+
+// Under a file-size limit the write fails (EFBIG) instead of the kernel
+// ending the program with SIGXFSZ and a half-written new.cfg.
+TEST(ConfigSave, FileSizeLimitFailsTheSaveLikeAnyWriteError) {
+    const std::string sample = fixture("sample");
+    LoadedConfig config(sample, {'k'});
+    config.dir.write("backup.cfg", "an older generation");
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    const rlimit small{1024, old.rlim_max};
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const int status = saveAndCatch();
+    setrlimit(RLIMIT_FSIZE, &old);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(screenRow(1), topRowOf(notSaved + "new.cfg (File too large)"));
+    EXPECT_EQ(config.dir.read("cv.cfg"), sample);
+    EXPECT_EQ(config.dir.read("backup.cfg"), "an older generation");
+    EXPECT_FALSE(config.dir.exists("new.cfg"));
+}
+
+// The save replaces the file the load read, and only as it was read: when
+// cv.cfg names another file now, or the file was changed meanwhile, nothing
+// is overwritten and the run's version waits in new.cfg.
+TEST(ConfigSave, FileReplacedOrChangedSinceTheLoadIsNotOverwritten) {
+    struct Case {
+        std::string name;
+        std::function<void(const ScratchDir&)> make;    // before the load
+        std::function<void(const ScratchDir&)> change;  // between load and save
+    };
+    auto plain = [](const ScratchDir& d) { d.write("cv.cfg", "Mood a\r\n"); };
+    auto linked = [](const ScratchDir& d) {
+        fs::create_directories("mine");
+        fs::create_directories("theirs");
+        d.write("mine/corvane.cfg", "Mood a\r\n");
+        d.write("theirs/corvane.cfg", "Someone else's\r\n");
+        fs::create_symlink("mine/corvane.cfg", "cv.cfg");
+    };
+    const Case cases[] = {
+        {"replaced by another file", plain,
+         [](const ScratchDir& d) {
+             d.write("other", "Mood c\r\n");
+             fs::rename("other", "cv.cfg");
+         }},
+        {"changed in place", plain,
+         [](const ScratchDir&) { std::ofstream("cv.cfg", std::ios::app) << "Mood c\r\n"; }},
+        {"removed", plain, [](const ScratchDir&) { fs::remove("cv.cfg"); }},
+        {"link pointed at another user's file", linked,
+         [](const ScratchDir&) {
+             fs::remove("cv.cfg");
+             fs::create_symlink("theirs/corvane.cfg", "cv.cfg");
+         }},
+        {"linked file replaced", linked,
+         [](const ScratchDir& d) {
+             d.write("mine/new", "Mood c\r\n");
+             fs::rename("mine/new", "mine/corvane.cfg");
+         }},
+    };
+    for (const auto& c : cases) {
+        ScratchDir dir;
+        c.make(dir);
+        startHeadless({'k'});
+        ASSERT_EQ(loadConfig(), 1) << c.name;
+        configLines.lines[0] = "Mood b\n";
+        c.change(dir);
+        const auto before = snapshot(dir.path());
+        EXPECT_EQ(saveAndCatch(), 1) << c.name;
+        EXPECT_EQ(screenRow(1), topRowOf(keptInNewCfg)) << c.name;
+        auto after = snapshot(dir.path());
+        EXPECT_EQ(after["new.cfg"], "Mood b\r\n") << c.name;
+        after.erase("new.cfg");
+        EXPECT_EQ(after, before) << c.name;
+    }
+}
+
+// A cv.cfg that links into another file system is replaced there, in one
+// step, through a file in the directory of the file it names.
+TEST(ConfigSave, LinkIntoAnotherFileSystemIsReplacedWhereItPoints) {
+    ScratchDir dir;
+    std::string made = "/dev/shm/varnoset-test-XXXXXX";
+    ASSERT_NE(mkdtemp(made.data()), nullptr) << "no tmpfs at /dev/shm: " << std::strerror(errno);
+    const fs::path elsewhere = made;
+    struct Remove {
+        fs::path path;
+        ~Remove() { fs::remove_all(path); }
+    } removeLater{elsewhere};
+    struct stat here {};
+    struct stat there {};
+    ASSERT_EQ(stat(".", &here), 0);
+    ASSERT_EQ(stat(made.c_str(), &there), 0);
+    if (here.st_dev == there.st_dev)
+        GTEST_SKIP() << "the scratch directory and /dev/shm are on one file system";
+
+    const fs::path target = elsewhere / "corvane.cfg";
+    std::ofstream(target) << "Mood a\r\n";
+    chmod(target.c_str(), 0640);
+    fs::create_symlink(target, "cv.cfg");
+    startHeadless({'k'});
+    ASSERT_EQ(loadConfig(), 1);
+    configLines.lines[0] = "Mood b\n";
+    EXPECT_EQ(saveAndCatch(), 0) << screenRow(1);
+    EXPECT_TRUE(fs::is_symlink("cv.cfg"));
+    EXPECT_EQ(fs::read_symlink("cv.cfg"), target);
+    EXPECT_EQ(readFile(target), "Mood b\r\n");
+    struct stat st {};
+    ASSERT_EQ(stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(snapshot(elsewhere).size(), 1u) << "no temporary file left beside the target";
+    EXPECT_EQ(snapshot(dir.path()),
+              (std::map<std::string, std::string>{{"backup.cfg", "Mood a\r\n"},
+                                                  {"cv.cfg", "-> " + target.string()}}));
+    EXPECT_FALSE(fs::is_symlink("backup.cfg"));
+}
+
+// A cv.cfg linked to one of the names the save itself writes would be
+// overwritten by its own backup: refused, and nothing is touched.
+TEST(ConfigSave, LinkToANameTheSaveWritesIsRefused) {
+    for (const std::string name : {"backup.cfg", "backup.tmp", "new.cfg"}) {
+        ScratchDir dir;
+        dir.write(name, "Mood a\r\n");
+        fs::create_symlink(name, "cv.cfg");
+        startHeadless({'k'});
+        ASSERT_EQ(loadConfig(), 1) << name;
+        configLines.lines[0] = "Mood b\n";
+        const auto before = snapshot(dir.path());
+        EXPECT_EQ(saveAndCatch(), 1) << name;
+        EXPECT_EQ(screenRow(1), topRowOf(notSaved + "cv.cfg is a link to " + name)) << name;
+        EXPECT_EQ(snapshot(dir.path()), before) << name;
+    }
 }

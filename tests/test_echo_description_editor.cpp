@@ -250,7 +250,7 @@ TEST(EchoDescriptionEditor, SaveDropsDeletedLinesUnlessAUserIsPending) {
             newUserIndex = 1;
             expected = "*DELETED*\n" + formatUserBlock(currentUser) + expected;
         }
-        saveConfig();
+        saveConfig(takePendingUserBlock());
         EXPECT_EQ(dir.read("cv.cfg"), crlf(expected)) << pending;
         EXPECT_EQ(dir.read("backup.cfg"), crlf(config));
     }

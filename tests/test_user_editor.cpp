@@ -34,7 +34,7 @@ struct Editor {
         return true;
     }
     std::string savedConfig() {
-        saveConfig();
+        saveConfig(takePendingUserBlock());
         return dir.read("cv.cfg");
     }
     ScratchDir dir;

@@ -126,10 +126,16 @@ TEST(Alert, RestoresRowOneAndTheCallersWindow) {
     EXPECT_EQ(cursorY(), 4);
 }
 
-TEST(Alert, FatalAlertEndsWithStatusOneAndKeepsItsMessage) {
+// The top row stays in the terminal after the end: the message, and not the
+// picture it was written over.
+TEST(Alert, FatalAlertEndsWithStatusOneAndLeavesOnlyItsMessage) {
     startHeadless({'k'});
+    fillScreen('\xDF', 0x1E);
     EXPECT_EQ(exitStatusOf([] { showAlert("MEMORY ERROR", 1); }), 1);
-    EXPECT_EQ(screenRow(1, 1, 12), "MEMORY ERROR");
+    EXPECT_EQ(screenRow(1), "MEMORY ERROR" + std::string(68, ' '));
+    std::string halfBlocks;
+    for (int x = 0; x < 80; ++x) halfBlocks += "▀";
+    EXPECT_EQ(screenRow(2), halfBlocks) << "only the message's row is blanked";
 }
 
 TEST(Window, FailedAllocationGivesNull) {

@@ -101,6 +101,16 @@ void showAlert(std::string_view message, int exitAfter) {
     setTextWindow(caller.left, caller.top, caller.right, caller.bottom);
     moveCursor(x, y);
     readKey();
-    if (exitAfter == 1) endProgram(1, ExitView::keepTopRow);
+    if (exitAfter == 1) {
+        // The top row stays in the terminal after the end: the message alone,
+        // not the rest of the picture it was written over.
+        const int end = static_cast<int>(std::min<std::size_t>(message.size(), screenColumns));
+        if (end < screenColumns) {
+            setTextWindow(1, 1, screenColumns, screenRows);
+            moveCursor(end + 1, 1);
+            printStdout("%*s", screenColumns - end, "");
+        }
+        endProgram(1, ExitView::keepTopRow);
+    }
     restoreScreenRect(1, 1, screenColumns, 1, topRow);
 }

@@ -1,6 +1,7 @@
-"""Hostile files on a real terminal: a cv.cfg that is no text file, and a save
-that cannot be written. Each is said on the top row, which stays there after
-the program has ended with status 1, and cv.cfg is kept as it was.
+"""Hostile files on a real terminal: a cv.cfg that is no text file or no
+regular file, a save that cannot be written, memory running out. Each is said
+on the top row (or on stderr), which stays there after the program has ended
+with status 1 and the terminal is given back, and cv.cfg is kept as it was.
 
     python3 test_hostile.py <varnoset binary> <sample cv.cfg>
 """
@@ -20,12 +21,12 @@ PROGRAM = None
 SAMPLE = None
 
 NOT_SAVED = "Not saved, cv.cfg kept: "
+NOT_REGULAR = "cv.cfg is not a regular file..Press a key"
 
 
-
-
-
-
+def limited(limit):
+    """A shell that sets a resource limit and runs the program under it."""
+    return "/bin/sh", ["-c", limit + ' && exec "$0"', PROGRAM]
 
 
 class HostileFiles(unittest.TestCase):
@@ -43,8 +44,66 @@ class HostileFiles(unittest.TestCase):
             self.assertEqual(s.files(), ["cv.cfg"])
             self.assertEqual(s.read("cv.cfg"), binary)
 
+    def assert_terminal_given_back(self, s):
+        self.assertEqual(s.stty_after(), s.stty_before())
+        self.assertEqual(s.pane("#{alternate_on}"), "0")
+        self.assertEqual(s.pane("#{cursor_flag}"), "1")
+
+    def test_fifo_or_device_as_cv_cfg_is_refused_at_once(self):
+        for name, make in (
+            ("FIFO", lambda path: os.mkfifo(path)),
+            ("link to /dev/zero", lambda path: os.symlink("/dev/zero", path)),
+        ):
+            with self.subTest(name), Session(PROGRAM) as s:
+                reach_start_window(s)
+                make(s.path("cv.cfg"))
+                s.send("Enter")
+                s.wait_for_text(NOT_REGULAR)
+                s.send("x")
+                self.assertEqual(s.wait_for_exit(), 1)
+                self.assertEqual(s.row(1), NOT_REGULAR)
+                self.assertEqual(s.files(), ["cv.cfg"])
+                self.assert_terminal_given_back(s)
+
+    def test_file_size_limit_fails_the_save_without_killing_it(self):
+        sample = read(SAMPLE)
+        shell, args = limited("ulimit -f 1")  # 512 bytes: less than the sample
+        with Session(shell, args=args, files={"cv.cfg": sample}) as s:
+            reach_main_menu(s)
+            s.send("Escape")
+            s.wait_for_text(NOT_SAVED)
+            s.send("x")
+            self.assertEqual(s.wait_for_exit(), 1)
+            self.assertEqual(s.row(1), NOT_SAVED + "new.cfg (File too large)")
+            self.assertEqual(s.files(), ["cv.cfg"])
+            self.assertEqual(s.read("cv.cfg"), sample)
+            self.assert_terminal_given_back(s)
+
+    def test_memory_running_out_gives_the_terminal_back(self):
+        if b"__asan_init" in read(PROGRAM):
+            self.skipTest("AddressSanitizer's allocator ends the program itself when memory "
+                          "runs out (its operator new never throws), and a memory limit keeps "
+                          "it from starting")
+        # The largest file the table holds, under a limit a little above
+        # what the program uses at the start window: the load runs out.
+        widest = (b"x" * 148 + b"\r\n") * 32766
+        with Session(PROGRAM, files={"cv.cfg": read(SAMPLE)}) as probe:
+            reach_start_window(probe)
+            with open(f"/proc/{probe.pid}/status") as f:
+                peak = next(int(l.split()[1]) for l in f if l.startswith("VmPeak:"))
+        shell, args = limited(f"ulimit -v {peak + 3000}")
+        with Session(shell, args=args, files={"cv.cfg": widest}) as s:
+            reach_start_window(s)
+            s.send("Enter")
+            self.assertEqual(s.wait_for_exit(), 1)
+            self.assertEqual(s.row(1), "varnoset: out of memory")
+            self.assertEqual(s.files(), ["cv.cfg"])
+            self.assertEqual(s.read("cv.cfg"), widest)
+            self.assert_terminal_given_back(s)
+
     def save_refused(self, s, culprit):
-        """Leaves the menu after adding a user; the save must say it failed."""
+        """Leaves the menu after adding a user; the save must say it failed,
+        and only that stays on the top row (not the menu's logo behind it)."""
         reach_main_menu(s)
         s.send("F4")
         s.wait_for_text("Add User")
@@ -57,13 +116,14 @@ class HostileFiles(unittest.TestCase):
         self.assertIn(culprit, s.row(1))
         s.send("x")
         self.assertEqual(s.wait_for_exit(), 1)
-        self.assertTrue(s.row(1).startswith(NOT_SAVED + culprit), s.row(1))
+        self.assertEqual(s.row(1), NOT_SAVED + culprit)
+        self.assert_terminal_given_back(s)
 
     def test_new_cfg_that_is_a_directory_is_reported(self):
         sample = read(SAMPLE)
         with Session(PROGRAM, files={"cv.cfg": sample}) as s:
             os.mkdir(s.path("new.cfg"))
-            self.save_refused(s, "new.cfg")
+            self.save_refused(s, "new.cfg is a directory")
             self.assertEqual(s.read("cv.cfg"), sample)
             self.assertEqual(s.files(), ["cv.cfg", "new.cfg"])
             self.assertEqual(os.listdir(s.path("new.cfg")), [])
@@ -74,7 +134,7 @@ class HostileFiles(unittest.TestCase):
         with Session(PROGRAM, files={"cv.cfg": sample}) as s:
             os.chmod(s.dir, 0o555)
             try:
-                self.save_refused(s, "new.cfg")
+                self.save_refused(s, "new.cfg (Permission denied)")
             finally:
                 os.chmod(s.dir, 0o755)
             self.assertEqual(s.read("cv.cfg"), sample)

@@ -1,0 +1,148 @@
+// However a run ends, the terminal is given back: an exception that reaches
+// the top (memory running out included) is said in one line on stderr, the
+// status is 1, and cv.cfg is never left half saved.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <new>
+#include <stdexcept>
+#include <string>
+
+#include "app/main_flow.h"
+#include "tests/failing_allocation.h"
+#include "tests/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int anyKey = 'x';
+
+// Throws at the key numbered faultAt (from 0), or arms the allocation
+// failure when the script has given its last key.
+class FaultingBackend : public HeadlessBackend {
+  public:
+    FaultingBackend(std::vector<int> script, int faultAt, std::function<void()> fault,
+                    long failAllocationAfterLastKey = -1)
+        : HeadlessBackend(std::move(script)),
+          faultAt_(faultAt),
+          fault_(std::move(fault)),
+          afterLastKey_(failAllocationAfterLastKey) {}
+    int nextKey() override {
+        if (keysRead_++ == faultAt_) fault_();
+        const int key = HeadlessBackend::nextKey();
+        if (keysLeft() == 0 && afterLastKey_ >= 0) failAllocationAfter(afterLastKey_);
+        return key;
+    }
+
+  private:
+    int keysRead_ = 0;
+    int faultAt_;
+    std::function<void()> fault_;
+    long afterLastKey_;
+};
+
+struct Ended {
+    int status;
+    std::string stderrText;
+    bool left;
+    ExitView view;
+};
+
+Ended runFaulting(std::unique_ptr<FaultingBackend> faulting) {
+    startHeadless({});
+    FaultingBackend& backend = *faulting;
+    installBackend(std::move(faulting));
+    testing::internal::CaptureStderr();
+    const int status = runToEnd();
+    stopFailingAllocations();
+    return {status, testing::internal::GetCapturedStderr(), backend.left, backend.leftView};
+}
+
+std::vector<std::string> namesIn(const fs::path& directory) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(directory))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+}  // namespace
+
+TEST(RunToEnd, AnExceptionAtTheTopGivesTheTerminalBackWithOneLineAndStatus1) {
+    struct Case {
+        std::string name;
+        std::function<void()> fault;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"memory ran out", [] { throw std::bad_alloc(); }, "varnoset: out of memory\n"},
+        {"a library error", [] { throw std::length_error("basic_string::append"); },
+         "varnoset: internal error: basic_string::append\n"},
+        {"anything else", [] { throw 7; }, "varnoset: internal error\n"},
+    };
+    for (const auto& c : cases) {
+        ScratchDir dir;
+        const std::string sample = fixture("sample");
+        dir.write("cv.cfg", sample);
+        // In the mood editor, after the load: the splash, the start window, F1.
+        const Ended ended = runFaulting(std::make_unique<FaultingBackend>(
+            keys({anyKey, key::enter, key::f(1), key::escape, key::escape}), 4, c.fault));
+        EXPECT_EQ(ended.status, 1) << c.name;
+        EXPECT_EQ(ended.stderrText, c.line) << c.name;
+        EXPECT_TRUE(ended.left) << c.name;
+        EXPECT_EQ(ended.view, ExitView::cleared) << c.name;
+        EXPECT_EQ(dir.read("cv.cfg"), sample) << c.name;
+        EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"cv.cfg"}) << c.name;
+    }
+}
+
+// Memory runs out at each allocation from the last key on in turn: in the
+// save or at the end of the run. Each run ends through the top, and
+// cv.cfg is either the file as loaded or wholly saved with its backup.
+TEST(RunToEnd, MemoryRunningOutAnywhereInTheSaveLeavesNoHalfSavedFiles) {
+    const std::string sample = fixture("sample");
+    const std::vector<int> addUserAndSave =
+        keys({anyKey, key::enter, key::f(4), key::enter, key::escape, key::escape});
+    std::string saved;
+    {
+        ScratchDir dir;
+        dir.write("cv.cfg", sample);
+        const RunResult result = runWholeProgram(addUserAndSave);
+        ASSERT_EQ(result.status, 0);
+        saved = dir.read("cv.cfg");
+        ASSERT_NE(saved, sample);
+    }
+    int failedInTime = 0, failedLate = 0;
+    for (long k = 0;; ++k) {
+        ASSERT_LT(k, 10000) << "the run never got through";
+        ScratchDir dir;
+        dir.write("cv.cfg", sample);
+        dir.write("backup.cfg", "an older generation");
+        const Ended ended = runFaulting(std::make_unique<FaultingBackend>(
+            addUserAndSave, -1, [] {}, k));
+        const std::string what = "allocation " + std::to_string(k);
+        if (ended.status == 0) {
+            EXPECT_EQ(ended.stderrText, "") << what;
+            break;
+        }
+        EXPECT_EQ(ended.status, 1) << what;
+        EXPECT_EQ(ended.stderrText, "varnoset: out of memory\n") << what;
+        EXPECT_TRUE(ended.left) << what;
+        EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"backup.cfg", "cv.cfg"})) << what;
+        const std::string now = dir.read("cv.cfg");
+        if (now == sample) {
+            ++failedInTime;
+            EXPECT_EQ(dir.read("backup.cfg"), "an older generation") << what;
+        } else {
+            ++failedLate;
+            EXPECT_EQ(now, saved) << what;
+            EXPECT_EQ(dir.read("backup.cfg"), sample) << what;
+        }
+    }
+    EXPECT_GT(failedInTime, 3) << "the save itself was reached";
+    std::printf("%d runs failed before cv.cfg was replaced, %d after\n", failedInTime, failedLate);
+}
