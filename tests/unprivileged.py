@@ -40,6 +40,19 @@ def root_only_scripts(e2e_dir):
     return scripts
 
 
+def unexpected_skips(output):
+    """As nobody nothing may skip for want of privilege or of a tool; only a
+    test that needs a capability (which nobody never has) may say so."""
+    lines = output.splitlines()
+    skips = []
+    for i, line in enumerate(lines):
+        if re.search(r"\bskipped\b", line, re.IGNORECASE) and "[  SKIPPED ]" not in line:
+            reason = line + (lines[i + 1] if i + 1 < len(lines) else "")
+            if "CAP_" not in reason:
+                skips.append(line)
+    return skips
+
+
 def main(source_dir, unit_tests, program):
     if os.geteuid() != 0:
         print("not root: the permission tests ran as this user in the main suite")
@@ -86,9 +99,7 @@ def main(source_dir, unit_tests, program):
             result = subprocess.run(as_nobody + command, env=env, cwd=scratch,
                                     stdin=subprocess.DEVNULL, capture_output=True, text=True)
             output = result.stdout + result.stderr
-            # As nobody nothing may skip for want of privilege or of a tool.
-            skipped = [line for line in output.splitlines()
-                       if re.search(r"\bskipped\b", line, re.IGNORECASE)]
+            skipped = unexpected_skips(output)
             print(f"{what} as nobody: status {result.returncode}, {len(skipped)} skipped")
             if result.returncode != 0 or skipped:
                 failed.append(what)
