@@ -7,6 +7,8 @@
 #include <term.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <string_view>
 #include <utility>
 
 namespace {
@@ -98,6 +100,10 @@ bool readTerminalInfo(const char* term, int fd, TerminalInfo& info, std::string&
     };
     for (const auto& [field, name] : named) *field = capability(name);
     t.colours = std::max(tigetnum("colors"), 0);
+    // RGB is a flag in most descriptions, a number of bits in a few.
+    const bool rgb = tigetflag("RGB") > 0 || tigetnum("RGB") > 0;
+    t.palette = choosePalette(t.colours, rgb, std::getenv("COLORTERM"),
+                              std::getenv("VARNOSET_PALETTE"), std::getenv("NO_COLOR"));
     t.backColourErase = tigetflag("bce") > 0;
     t.autoMargins = tigetflag("am") > 0;
     t.newlineGlitch = tigetflag("xenl") > 0;
@@ -111,6 +117,14 @@ bool readTerminalInfo(const char* term, int fd, TerminalInfo& info, std::string&
     info.originalColours = capability("op");
     info.leaveAlternateScreen = capability("rmcup");
     info.clearScreen = capability("clear");
+    // DECSCUSR 4, a steady underline. The cursor only shows in a field, on
+    // the filler, where a block that swaps the cell's colours looks like
+    // one more shade among the others.
+    constexpr int fieldCursorStyle = 4;
+    if (const std::string style = capability("Ss"); !style.empty())
+        info.cursorStyle = expandCapability(style, fieldCursorStyle, 0);
+    info.cursorStyleReset = capability("Se");
+    info.xtermLike = std::string_view(term).starts_with("xterm");
     del_curterm(cur_term);
     return true;
 }
