@@ -37,6 +37,12 @@ bool sgrParameters(std::string_view text, std::string_view& parameters) {
                        [](char c) { return (c >= '0' && c <= '9') || c == ';'; });
 }
 
+// The 256-colour table's form is the same everywhere, whatever setaf a
+// description that knows only eight colours gives.
+std::string tableColour(bool foreground, int index) {
+    return std::string(foreground ? "\x1b[38;5;" : "\x1b[48;5;") + std::to_string(index) + 'm';
+}
+
 std::string directColour(bool foreground, int rgb) {
     return std::string(foreground ? "\x1b[38;2;" : "\x1b[48;2;") + std::to_string(rgb >> 16) + ';' +
            std::to_string((rgb >> 8) & 0xFF) + ';' + std::to_string(rgb & 0xFF) + 'm';
@@ -44,7 +50,7 @@ std::string directColour(bool foreground, int rgb) {
 
 }  // namespace
 
-Palette choosePalette(int colours, bool rgb, const char* colorTerm, const char* choice,
+Palette choosePalette(int colours, bool rgb, const char* colorTerm, bool xterm, const char* choice,
                       const char* noColor) {
     auto is = [](const char* value, std::string_view wanted) {
         return value != nullptr && wanted == value;
@@ -54,7 +60,9 @@ Palette choosePalette(int colours, bool rgb, const char* colorTerm, const char* 
     if (colours < 8) return Palette::none;
     if (is(choice, "terminal")) return Palette::ansi;
     if (rgb || is(colorTerm, "truecolor") || is(colorTerm, "24bit")) return Palette::direct;
-    return colours >= 256 ? Palette::table256 : Palette::ansi;
+    // xterm itself has the table whatever its TERM (by default "xterm", of
+    // eight colours) says.
+    return colours >= 256 || xterm ? Palette::table256 : Palette::ansi;
 }
 
 int dosColourRgb(int colour) {
@@ -158,7 +166,6 @@ ScreenWriter::ScreenWriter(TerminalStrings strings) : t_(std::move(strings)) {
     Palette palette = t_.palette;
     if (t_.colours < 8 || t_.setaf.empty() || t_.setab.empty() || !t_.expand)
         palette = Palette::none;
-    if (palette == Palette::table256 && t_.colours < 256) palette = Palette::ansi;
     colour_ = palette != Palette::none;
     acs_ = !t_.utf8 && !t_.smacs.empty() && !t_.rmacs.empty() && !t_.acsc.empty();
     sgr0ClearsAcs_ = !t_.rmacs.empty() && t_.sgr0.find(t_.rmacs) != std::string::npos;
@@ -174,8 +181,8 @@ ScreenWriter::ScreenWriter(TerminalStrings strings) : t_(std::move(strings)) {
             fg = directColour(true, rgb);
             bg = directColour(false, rgb);
         } else if (palette == Palette::table256) {
-            fg = t_.expand(t_.setaf, nearest256(rgb), 0);
-            bg = t_.expand(t_.setab, nearest256(rgb), 0);
+            fg = tableColour(true, nearest256(rgb));
+            bg = tableColour(false, nearest256(rgb));
         } else {
             const int bright = (c & 8) != 0 && t_.colours >= 16 ? 8 : 0;
             fg = t_.expand(t_.setaf, ansiColour[c & 7] + bright, 0);

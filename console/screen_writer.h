@@ -21,8 +21,9 @@
 enum class Palette { none, ansi, table256, direct };
 
 // The form a terminal gets: colours (terminfo's colors), rgb (its RGB flag),
-// and the settings COLORTERM, VARNOSET_PALETTE and NO_COLOR (null if unset).
-Palette choosePalette(int colours, bool rgb, const char* colorTerm, const char* choice,
+// xterm (the terminal is xterm itself), and the settings COLORTERM,
+// VARNOSET_PALETTE and NO_COLOR (null if unset).
+Palette choosePalette(int colours, bool rgb, const char* colorTerm, bool xterm, const char* choice,
                       const char* noColor);
 // A DOS colour (0-15) as 0xRRGGBB, and the entry of the 256-colour table
 // (16-255, whose values every such terminal shares) nearest to it.

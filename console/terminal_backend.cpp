@@ -68,6 +68,8 @@ TerminalModes modesFor(const TerminalInfo& info) {
     if (info.xtermLike) modes.add("\x1b[?1036s\x1b[?1036h", "\x1b[?1036r");
     if (!info.cursorStyle.empty() && !info.cursorStyleReset.empty())
         modes.add(info.cursorStyle, info.cursorStyleReset);
+    if (!info.cursorColour.empty() && !info.cursorColourReset.empty())
+        modes.add(info.cursorColour, info.cursorColourReset);
     return modes;
 }
 volatile sig_atomic_t resumePending = 0;

@@ -102,7 +102,11 @@ bool readTerminalInfo(const char* term, int fd, TerminalInfo& info, std::string&
     t.colours = std::max(tigetnum("colors"), 0);
     // RGB is a flag in most descriptions, a number of bits in a few.
     const bool rgb = tigetflag("RGB") > 0 || tigetnum("RGB") > 0;
-    t.palette = choosePalette(t.colours, rgb, std::getenv("COLORTERM"),
+    // xterm puts its version into the environment of what it runs; under
+    // another TERM (screen, tmux) that was started in it, it is not xterm.
+    info.xtermLike = std::string_view(term).starts_with("xterm");
+    const bool xterm = info.xtermLike && std::getenv("XTERM_VERSION") != nullptr;
+    t.palette = choosePalette(t.colours, rgb, std::getenv("COLORTERM"), xterm,
                               std::getenv("VARNOSET_PALETTE"), std::getenv("NO_COLOR"));
     t.backColourErase = tigetflag("bce") > 0;
     t.autoMargins = tigetflag("am") > 0;
@@ -123,8 +127,12 @@ bool readTerminalInfo(const char* term, int fd, TerminalInfo& info, std::string&
     constexpr int fieldCursorStyle = 4;
     if (const std::string style = capability("Ss"); !style.empty())
         info.cursorStyle = expandCapability(style, fieldCursorStyle, 0);
+    if (const std::string colour = capability("Cs"); !colour.empty()) {
+        const char* out = tiparm(colour.c_str(), "rgb:ff/ff/55");
+        if (out != nullptr) info.cursorColour = withoutPadding(out);
+        info.cursorColourReset = capability("Cr");
+    }
     info.cursorStyleReset = capability("Se");
-    info.xtermLike = std::string_view(term).starts_with("xterm");
     del_curterm(cur_term);
     return true;
 }

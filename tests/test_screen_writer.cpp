@@ -679,28 +679,34 @@ TEST(Palette, FormChosenFromTheTerminalAndTheSettings) {
     const struct {
         int colours;
         bool rgb;
-        const char *colorTerm, *choice, *noColor;
+        const char* colorTerm;
+        bool xterm;
+        const char *choice, *noColor;
         Palette palette;
     } cases[] = {
-        {256, false, nullptr, nullptr, nullptr, Palette::table256},
-        {256, false, "truecolor", nullptr, nullptr, Palette::direct},
-        {8, false, "24bit", nullptr, nullptr, Palette::direct},
-        {256, true, nullptr, nullptr, nullptr, Palette::direct},
-        {256, false, "yes", nullptr, nullptr, Palette::table256},
-        {16, false, nullptr, nullptr, nullptr, Palette::ansi},
-        {8, false, nullptr, nullptr, nullptr, Palette::ansi},
-        {0, false, "truecolor", nullptr, nullptr, Palette::none},
-        {256, false, "truecolor", "terminal", nullptr, Palette::ansi},
-        {256, false, nullptr, "something else", nullptr, Palette::table256},
-        {256, false, "truecolor", "terminal", "1", Palette::none},
+        {256, false, nullptr, false, nullptr, nullptr, Palette::table256},
+        // xterm itself under its default TERM of eight colours.
+        {8, false, nullptr, true, nullptr, nullptr, Palette::table256},
+        {8, false, nullptr, true, "terminal", nullptr, Palette::ansi},
+        {256, false, "truecolor", false, nullptr, nullptr, Palette::direct},
+        {8, false, "24bit", false, nullptr, nullptr, Palette::direct},
+        {256, true, nullptr, false, nullptr, nullptr, Palette::direct},
+        {256, false, "yes", false, nullptr, nullptr, Palette::table256},
+        {16, false, nullptr, false, nullptr, nullptr, Palette::ansi},
+        {8, false, nullptr, false, nullptr, nullptr, Palette::ansi},
+        {0, false, "truecolor", false, nullptr, nullptr, Palette::none},
+        {256, false, "truecolor", false, "terminal", nullptr, Palette::ansi},
+        {256, false, nullptr, false, "something else", nullptr, Palette::table256},
+        {256, false, "truecolor", false, "terminal", "1", Palette::none},
         // Set but empty does not count.
-        {256, false, nullptr, nullptr, "", Palette::table256},
+        {256, false, nullptr, false, nullptr, "", Palette::table256},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(choosePalette(c.colours, c.rgb, c.colorTerm, c.choice, c.noColor), c.palette)
+        EXPECT_EQ(choosePalette(c.colours, c.rgb, c.colorTerm, c.xterm, c.choice, c.noColor),
+                  c.palette)
             << c.colours << " colours, rgb " << c.rgb << ", COLORTERM "
-            << (c.colorTerm ? c.colorTerm : "unset") << ", VARNOSET_PALETTE "
-            << (c.choice ? c.choice : "unset") << ", NO_COLOR "
+            << (c.colorTerm ? c.colorTerm : "unset") << ", xterm " << c.xterm
+            << ", VARNOSET_PALETTE " << (c.choice ? c.choice : "unset") << ", NO_COLOR "
             << (c.noColor ? c.noColor : "unset");
     }
 }
