@@ -27,6 +27,12 @@ constexpr std::string_view usage =
     "  Del                   delete an echo description\n"
     "  Escape                leave an editor; in the main menu, save and quit\n"
     "\n"
+    "Environment:\n"
+    "  VARNOSET_PALETTE=terminal  draw in the terminal's own 16 colours rather than\n"
+    "                             the DOS colours from its 256-colour or direct table\n"
+    "  NO_COLOR                   (set, not empty) draw without colours: reverse and\n"
+    "                             bold only\n"
+    "\n"
     "Exit status: 0 after a normal run or when there is no cv.cfg; 1 after a fatal\n"
     "error (a failed save, an unreadable cv.cfg, no usable terminal); 2 for a bad\n"
     "command line.\n";

@@ -105,7 +105,8 @@ bool readTerminalInfo(const char* term, int fd, TerminalInfo& info, std::string&
     // xterm puts its version into the environment of what it runs; under
     // another TERM (screen, tmux) that was started in it, it is not xterm.
     info.xtermLike = std::string_view(term).starts_with("xterm");
-    const bool xterm = info.xtermLike && std::getenv("XTERM_VERSION") != nullptr;
+    const char* xtermVersion = std::getenv("XTERM_VERSION");
+    const bool xterm = info.xtermLike && xtermVersion != nullptr && *xtermVersion != '\0';
     t.palette = choosePalette(t.colours, rgb, std::getenv("COLORTERM"), xterm,
                               std::getenv("VARNOSET_PALETTE"), std::getenv("NO_COLOR"));
     t.backColourErase = tigetflag("bce") > 0;
