@@ -156,6 +156,13 @@ TerminalStrings xterm8() {
     return t;
 }
 
+// xterm itself under TERM=xterm: a description of eight colours, the table drawn.
+TerminalStrings xterm8Table() {
+    TerminalStrings t = xterm8();
+    t.palette = Palette::table256;
+    return t;
+}
+
 TerminalStrings linuxConsole() {
     TerminalStrings t = xterm8();
     t.clear = "\x1b[H\x1b[J";
@@ -229,7 +236,7 @@ constexpr int direct = 1 << 24;
 // The terminal colour a DOS colour should come out as.
 int expectedColour(const TerminalStrings& t, int dos, bool foreground) {
     if (t.palette == Palette::direct) return direct | dosColourRgb(dos);
-    if (t.palette == Palette::table256 && t.colours >= 256) return nearest256(dosColourRgb(dos));
+    if (t.palette == Palette::table256) return nearest256(dosColourRgb(dos));
     return ansiOfDos[dos & 7] + (foreground && t.colours >= 16 && (dos & 8) ? 8 : 0);
 }
 
@@ -863,6 +870,7 @@ TEST(ScreenWriter, TerminalShowsEveryFrameOverRandomChanges) {
         {"xterm-256color", xterm256, 25},
         {"xterm-256color, the 256-colour table", xterm256Table, 25},
         {"xterm, direct colour", xtermDirect, 25},
+        {"xterm as TERM=xterm, the table", xterm8Table, 25},
         {"xterm with NO_COLOR", xtermNoColour, 25},
         {"xterm, 8 colours", xterm8, 25},
         {"xterm, wider and taller", xterm256, 30, 100},
