@@ -1,12 +1,12 @@
 #include "app/main_flow.h"
 
 #include "app/main_menu.h"
+#include "ui/splash.h"
 #include "config/config_lines.h"
 #include "console/console.h"
 #include "editors/editors.h"
 #include "editors/user_record.h"
 #include "ui/chooser.h"
-#include "ui/splash.h"
 #include "ui/window.h"
 
 namespace {
