@@ -129,25 +129,6 @@ TerminalStrings xterm256() {
     return t;
 }
 
-TerminalStrings xterm256Table() {
-    TerminalStrings t = xterm256();
-    t.palette = Palette::table256;
-    return t;
-}
-
-TerminalStrings xtermDirect() {
-    TerminalStrings t = xterm256();
-    t.palette = Palette::direct;
-    return t;
-}
-
-// NO_COLOR on a colour terminal: the monochrome form with its reverse and bold.
-TerminalStrings xtermNoColour() {
-    TerminalStrings t = xterm256();
-    t.palette = Palette::none;
-    return t;
-}
-
 TerminalStrings xterm8() {
     TerminalStrings t = xterm256();
     t.setaf = "\x1b[3%p1%dm";
@@ -156,12 +137,19 @@ TerminalStrings xterm8() {
     return t;
 }
 
-// xterm itself under TERM=xterm: a description of eight colours, the table drawn.
-TerminalStrings xterm8Table() {
-    TerminalStrings t = xterm8();
-    t.palette = Palette::table256;
+// A description drawn in another colour form: the 256-colour table, direct
+// colour, or none at all as with NO_COLOR on a colour terminal.
+template <TerminalStrings (*base)(), Palette palette>
+TerminalStrings inForm() {
+    TerminalStrings t = base();
+    t.palette = palette;
     return t;
 }
+constexpr auto xterm256Table = inForm<xterm256, Palette::table256>;
+constexpr auto xtermDirect = inForm<xterm256, Palette::direct>;
+constexpr auto xtermNoColour = inForm<xterm256, Palette::none>;
+// xterm itself under TERM=xterm: a description of eight colours, the table drawn.
+constexpr auto xterm8Table = inForm<xterm8, Palette::table256>;
 
 TerminalStrings linuxConsole() {
     TerminalStrings t = xterm8();
