@@ -128,7 +128,11 @@ bool readTerminalInfo(const char* term, int fd, TerminalInfo& info, std::string&
     constexpr int fieldCursorStyle = 4;
     if (const std::string style = capability("Ss"); !style.empty())
         info.cursorStyle = expandCapability(style, fieldCursorStyle, 0);
-    if (const std::string colour = capability("Cs"); !colour.empty()) {
+    // In DOS yellow, which stands out on the white filler and on every
+    // window colour. Without colours the terminal's own cursor colour
+    // contrasts with its own background, which the picture then shows.
+    const std::string colour = capability("Cs");
+    if (!colour.empty() && t.palette != Palette::none) {
         const char* out = tiparm(colour.c_str(), "rgb:ff/ff/55");
         if (out != nullptr) info.cursorColour = withoutPadding(out);
         info.cursorColourReset = capability("Cr");
