@@ -45,13 +45,13 @@ def modes():
 class Pty:
     """The program in an 80x25 pseudo-terminal in a scratch directory."""
 
-    def __init__(self, files):
+    def __init__(self, files, env=None):
         self.dir = tempfile.mkdtemp(prefix="varnoset-modes-")
         for name, data in files.items():
             with open(os.path.join(self.dir, name), "wb") as f:
                 f.write(data)
         env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "TERM": TERM,
-               "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8", "HOME": self.dir}
+               "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8", "HOME": self.dir, **(env or {})}
         pid, fd = pty.fork()
         if pid == 0:
             try:
@@ -199,6 +199,15 @@ class TerminalModes(unittest.TestCase):
             p.send(b"\x1b")
             self.assertEqual(os.waitstatus_to_exitcode(p.wait()), 0)
             self.check_given_back(p.output, times_set=2)
+
+    def test_without_colours_the_cursor_keeps_its_colour(self):
+        with Pty({"cv.cfg": sample_bytes()}, {"NO_COLOR": "1"}) as p:
+            to_menu(p)
+            p.send(b"\x1b")
+            self.assertEqual(os.waitstatus_to_exitcode(p.wait()), 0)
+        self.assertNotIn(b"\x1b]12;", p.output)
+        self.assertNotIn(b"\x1b]112", p.output)
+        self.assertIn(META_ON, p.output)
 
     def test_resize_to_the_same_size_sends_nothing(self):
         with Pty({"cv.cfg": sample_bytes()}) as p:
