@@ -35,3 +35,12 @@ bench:
 	$(BENCH_BUILD)/bench/varnoset_store_benchmark --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 	python3 bench/terminal_output.py --binary $(BENCH_BUILD)/varnoset --driver $(BENCH_BUILD)/bench/varnoset_headless_driver
 	python3 bench/callgrind_key.py --binary $(BENCH_BUILD)/varnoset --driver $(BENCH_BUILD)/bench/varnoset_headless_driver
+
+# `make screenshots` runs the program in a real xterm under Xvfb on a copy of
+# the sample and writes PNGs of the splash, the main menu, the mood editor
+# with a field open, the colour editor and the wizard into screenshots/
+# (doc/main-menu.png and doc/mood-editor.png in the README are two of them).
+# Needs xterm, xvfb, xdotool and imagemagick; CI does not run it.
+.PHONY: screenshots
+screenshots: build
+	tools/screenshots.sh $(BUILD)/varnoset screenshots

@@ -16,11 +16,36 @@ be repeated), so one process works for one TERM.
 import curses
 import functools
 import os
+import re
 
 COLUMNS, ROWS = 80, 25
 
 # DOS colour numbers to the ANSI order of setaf/setab.
 ANSI = [0, 4, 2, 6, 1, 5, 3, 7]
+# The DOS colours as the nearest entries of the 256-colour table, and exactly.
+TABLE = [16, 19, 34, 37, 124, 127, 130, 248, 240, 63, 83, 87, 203, 207, 227, 231]
+RGB = [0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+       0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF]
+PLAIN_SGR = re.compile(rb"\x1b\[([0-9;]*)m\Z")
+
+
+def joined_length(texts):
+    """Bytes of the settings sent one after another, each plain SGR sequence
+    joined into the one before it (Escape [ a ; b m), as the program does."""
+    out = b""
+    for text in texts:
+        if not text:
+            continue
+        match = PLAIN_SGR.match(text)
+        start = out.rfind(b"\x1b")
+        tail = PLAIN_SGR.match(out[start:]) if start >= 0 else None
+        if match and tail:
+            joined = (tail.group(1) or b"0") + b";" + (match.group(1) or b"0")
+            out = out[:start] + b"\x1b[" + joined + b"m"
+        else:
+            out += text
+    return len(out)
+
 
 # Code page 437 as the screen shows it: 0 blank, 1-31 and 127 the symbols.
 LOW_GLYPHS = (
@@ -54,7 +79,9 @@ def is_blank(byte):
 class Terminal:
     """The strings of one terminal description and what they cost."""
 
-    def __init__(self, term):
+    def __init__(self, term, palette=None):
+        """palette: "table", "direct" or "ansi" (the terminal's own), as the
+        program draws; None for what a TERM of this many colours gets."""
         fd = os.open(os.devnull, os.O_WRONLY)
         try:
             curses.setupterm(term, fd)
@@ -62,6 +89,7 @@ class Terminal:
             os.close(fd)
         self.term = term
         self.colours = curses.tigetnum("colors")
+        self.palette = palette or ("table" if self.colours >= 256 else "ansi")
         self.bce = curses.tigetflag("bce") > 0
         acsc = self.string("acsc")
         # The byte sent in the alternate set for each code page 437 byte.
@@ -93,13 +121,25 @@ class Terminal:
         one = self.cost(name)
         return one * n if one else None
 
-    def colour(self, dos_colour):
-        """(setaf number, bold) for a DOS foreground colour."""
+    @functools.lru_cache(maxsize=None)
+    def setting(self, foreground, dos_colour):
+        """The bytes that set a DOS colour as foreground or background."""
+        if self.palette == "table":
+            return b"\x1b[%d;5;%dm" % (38 if foreground else 48, TABLE[dos_colour])
+        if self.palette == "direct":
+            rgb = RGB[dos_colour]
+            return b"\x1b[%d;2;%d;%d;%dm" % (38 if foreground else 48, rgb >> 16,
+                                               (rgb >> 8) & 255, rgb & 255)
         base = ANSI[dos_colour & 7]
+        if foreground and self.colours >= 16 and dos_colour & 8:
+            base += 8
+        return curses.tparm(self.string("setaf" if foreground else "setab"), base)
+
+    def colour(self, dos_colour):
+        """(setting, bold) for a DOS foreground colour."""
         bright = bool(dos_colour & 8)
-        if self.colours >= 16:
-            return base + (8 if bright else 0), False
-        return base, bright
+        bold = bright and self.palette == "ansi" and self.colours < 16
+        return self.setting(True, dos_colour & (7 if bold else 15)), bold
 
 
 INF = float("inf")
@@ -140,7 +180,7 @@ class Planner:
     def _want(self, byte, attribute):
         """(fg, bg, bold, blink) wanted for a cell; None where it does not
         show (a blank shows only its background)."""
-        bg = ANSI[(attribute >> 4) & 7]
+        bg = self.t.setting(False, (attribute >> 4) & 7)
         if is_blank(byte):
             return None, bg, None, None
         fg, bold = self.t.colour(attribute & 15)
@@ -150,21 +190,22 @@ class Planner:
         fg, bg, bold, blink = want
         t, pen = self.t, self.pen
         # Either add to what is set, or reset everything and set it anew.
-        add = 0
+        adding = []
         if fg is not None and pen.fg != fg:
-            add += t.cost("setaf", fg)
+            adding.append(fg)
         if pen.bg != bg:
-            add += t.cost("setab", bg)
+            adding.append(bg)
+        add = 0
         for flag, name, wanted in ((pen.bold, "bold", bold), (pen.blink, "blink", blink)):
             if wanted is True and flag is not True:
-                add += t.cost(name)
+                adding.append(t.string(name))
             elif wanted is False and flag is not False:
                 add = INF  # only the reset turns an attribute off
-        reset = t.cost("sgr0") + t.cost("setab", bg)
-        if fg is not None:
-            reset += t.cost("setaf", fg)
-        reset += t.cost("bold") if bold else 0
-        reset += t.cost("blink") if blink else 0
+        add += joined_length(adding)
+        resetting = [t.string("sgr0")] + ([fg] if fg is not None else []) + [bg]
+        resetting += [t.string("bold")] if bold else []
+        resetting += [t.string("blink")] if blink else []
+        reset = joined_length(resetting)
         self.parts["colour"] += min(add, reset)
         if add <= reset:
             if fg is not None:
@@ -312,7 +353,7 @@ class Planner:
         cost = 0
         other = 0
         if before is None:
-            cost += self._set_colours((None, 0, None, None))
+            cost += self._set_colours((None, self.t.setting(False, 0), None, None))
             other += t.cost("clear") + (t.cost("enacs") or 0)
             before = [[(0x20, 0x00)] * COLUMNS for _ in range(ROWS)]
             self.pen.pos = (0, 0)

@@ -128,7 +128,7 @@ def run_session(binary, sample, terminal, args):
     log = os.path.join(os.path.dirname(sample), "cv.log")
     if os.path.exists(log):
         files.append((log, "cv.log"))
-    session = pty_session.Session([binary], terminal.term, files)
+    session = pty_session.Session([binary], terminal.term, files, args.environment)
     results = []
     try:
         data, first, last = session.read_until_quiet(args.frame_quiet_ms)
@@ -177,11 +177,28 @@ def ms(t, since):
     return None if t is None else round((t - since) * 1000.0, 2)
 
 
+# A TERM may name a colour form after a colon: its settings, and the palette
+# the needed bytes are counted in.
+FORMS = {"truecolor": ({"COLORTERM": "truecolor"}, "direct"),
+         "terminal": ({"VARNOSET_PALETTE": "terminal"}, "ansi")}
+
+
+def terminal_form(spec):
+    """(TERM, palette) of a --terms entry such as xterm-256color:truecolor."""
+    term, _, form = spec.partition(":")
+    return term, FORMS[form][1] if form else None
+
+
+def form_environment(spec):
+    _, _, form = spec.partition(":")
+    return FORMS[form][0] if form else {}
+
+
 def one_term(args):
     """Measures one TERM in this process (the terminal description is read
     once per process) and prints the figures as JSON."""
     term = args.term
-    terminal = screen_cost.Terminal(term)
+    terminal = screen_cost.Terminal(*terminal_form(term))
     needed, needed_kinds = zip(*needed_bytes(terminal, args.driver, args.sample, False))
     needed_acs = [cost for cost, _ in needed_bytes(terminal, args.driver, args.sample, True)]
     runs, dialogs, statuses, rss = [], [], [], []
@@ -283,7 +300,9 @@ def main():
     parser.add_argument("--driver",
                         default=os.path.join(REPO, "build-bench", "bench", "varnoset_headless_driver"))
     parser.add_argument("--sample", default=os.path.join(REPO, "sample", "cv.cfg"))
-    parser.add_argument("--terms", default="xterm-256color,linux")
+    parser.add_argument("--terms", default="xterm-256color,xterm-256color:truecolor,linux",
+                        help="TERMs, each with :truecolor (COLORTERM) or :terminal "
+                             "(VARNOSET_PALETTE) for another colour form")
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--frame-quiet-ms", type=float, default=800.0,
                         help="silence that ends the first frame (the splash sweeps tones first)")
@@ -293,6 +312,7 @@ def main():
     parser.add_argument("--json", action="store_true", help="print the figures as JSON")
     parser.add_argument("--term", help=argparse.SUPPRESS)
     args = parser.parse_args()
+    args.environment = form_environment(args.term) if args.term else {}
     args.binary, args.driver, args.sample = (os.path.abspath(p) for p in
                                              (args.binary, args.driver, args.sample))
     if args.term:

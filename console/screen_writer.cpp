@@ -28,7 +28,96 @@ bool isBlank(std::uint8_t byte) {
     return byte == 0 || byte == ' ' || byte == 255;
 }
 
+// The parameters of a plain SGR sequence (Escape [ digits and semicolons m),
+// or false.
+bool sgrParameters(std::string_view text, std::string_view& parameters) {
+    if (text.size() < 3 || text[0] != '\x1b' || text[1] != '[' || text.back() != 'm') return false;
+    parameters = text.substr(2, text.size() - 3);
+    return std::all_of(parameters.begin(), parameters.end(),
+                       [](char c) { return (c >= '0' && c <= '9') || c == ';'; });
+}
+
+// The 256-colour table's form is the same everywhere, whatever setaf a
+// description that knows only eight colours gives.
+std::string tableColour(bool foreground, int index) {
+    return std::string(foreground ? "\x1b[38;5;" : "\x1b[48;5;") + std::to_string(index) + 'm';
+}
+
+std::string directColour(bool foreground, int rgb) {
+    return std::string(foreground ? "\x1b[38;2;" : "\x1b[48;2;") + std::to_string(rgb >> 16) + ';' +
+           std::to_string((rgb >> 8) & 0xFF) + ';' + std::to_string(rgb & 0xFF) + 'm';
+}
+
 }  // namespace
+
+Palette choosePalette(int colours, bool rgb, const char* colorTerm, bool xterm, const char* choice,
+                      const char* noColor) {
+    auto is = [](const char* value, std::string_view wanted) {
+        return value != nullptr && wanted == value;
+    };
+    // The convention: set to anything but the empty string.
+    if (noColor != nullptr && *noColor != '\0') return Palette::none;
+    if (colours < 8) return Palette::none;
+    if (is(choice, "terminal")) return Palette::ansi;
+    if (rgb || is(colorTerm, "truecolor") || is(colorTerm, "24bit")) return Palette::direct;
+    // xterm itself has the table whatever its TERM (by default "xterm", of
+    // eight colours) says.
+    return colours >= 256 || xterm ? Palette::table256 : Palette::ansi;
+}
+
+int dosColourRgb(int colour) {
+    // The CGA values: two thirds for a colour, one third more when bright,
+    // and brown's green halved.
+    constexpr int values[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
+                                0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
+                                0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+    return values[colour & 15];
+}
+
+int nearest256(int rgb) {
+    // 16-231 a 6x6x6 cube, 232-255 a grey ramp; 0-15 are the terminal's own.
+    constexpr int levels[6] = {0, 95, 135, 175, 215, 255};
+    auto value = [&](int index) {
+        if (index >= 232) {
+            const int grey = 8 + 10 * (index - 232);
+            return grey << 16 | grey << 8 | grey;
+        }
+        const int i = index - 16;
+        return levels[i / 36] << 16 | levels[i / 6 % 6] << 8 | levels[i % 6];
+    };
+    int best = 16;
+    long bestDistance = -1;
+    for (int index = 16; index < 256; ++index) {
+        const int v = value(index);
+        long distance = 0;
+        for (const int shift : {16, 8, 0}) {
+            const long d = ((v >> shift) & 0xFF) - ((rgb >> shift) & 0xFF);
+            distance += d * d;
+        }
+        if (bestDistance < 0 || distance < bestDistance) {
+            best = index;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
+void appendSgr(std::string& out, std::string_view sgr) {
+    std::string_view added, last;
+    const std::size_t start = out.rfind('\x1b');
+    if (start == std::string::npos || !sgrParameters(sgr, added) ||
+        !sgrParameters(std::string_view(out).substr(start), last)) {
+        out += sgr;
+        return;
+    }
+    // An empty list means 0, which a joined list must say.
+    const bool lastEmpty = last.empty();
+    out.pop_back();
+    if (lastEmpty) out += '0';
+    out += ';';
+    out += added.empty() ? std::string_view("0") : added;
+    out += 'm';
+}
 
 char asciiGlyph(std::uint8_t byte) {
     return asciiGlyphs[byte];
@@ -74,10 +163,39 @@ bool setsPrivateMode(const std::string& text, int mode) {
 }
 
 ScreenWriter::ScreenWriter(TerminalStrings strings) : t_(std::move(strings)) {
-    colour_ = t_.colours >= 8 && !t_.setaf.empty() && !t_.setab.empty() && t_.expand;
+    Palette palette = t_.palette;
+    if (t_.colours < 8 || t_.setaf.empty() || t_.setab.empty() || !t_.expand)
+        palette = Palette::none;
+    colour_ = palette != Palette::none;
     acs_ = !t_.utf8 && !t_.smacs.empty() && !t_.rmacs.empty() && !t_.acsc.empty();
     sgr0ClearsAcs_ = !t_.rmacs.empty() && t_.sgr0.find(t_.rmacs) != std::string::npos;
     cvvisShows_ = setsPrivateMode(t_.cvvis, 25);
+
+    // The colour settings of each DOS colour; the key of a colour is the
+    // first one with the same setting, so equal settings are never resent.
+    std::array<int, 16> foregroundKey{}, backgroundKey{};
+    for (int c = 0; c < 16 && colour_; ++c) {
+        const int rgb = dosColourRgb(c);
+        std::string fg, bg;
+        if (palette == Palette::direct) {
+            fg = directColour(true, rgb);
+            bg = directColour(false, rgb);
+        } else if (palette == Palette::table256) {
+            fg = tableColour(true, nearest256(rgb));
+            bg = tableColour(false, nearest256(rgb));
+        } else {
+            const int bright = (c & 8) != 0 && t_.colours >= 16 ? 8 : 0;
+            fg = t_.expand(t_.setaf, ansiColour[c & 7] + bright, 0);
+            bg = t_.expand(t_.setab, ansiColour[c & 7], 0);
+        }
+        foreground_[c] = fg;
+        background_[c] = bg;
+        foregroundKey[c] = backgroundKey[c] = c;
+        for (int earlier = c - 1; earlier >= 0; --earlier) {
+            if (foreground_[earlier] == fg) foregroundKey[c] = earlier;
+            if (background_[earlier] == bg) backgroundKey[c] = earlier;
+        }
+    }
 
     // Only the reset turns an attribute off: without it none is used.
     const bool canReset = !t_.sgr0.empty();
@@ -91,13 +209,18 @@ ScreenWriter::ScreenWriter(TerminalStrings strings) : t_(std::move(strings)) {
         const bool bright = (foreground & 8) != 0;
         look.blink = canBlink && (a & 0x80) != 0;
         if (colour_) {
-            look.fg = ansiColour[foreground & 7] + (bright && t_.colours >= 16 ? 8 : 0);
-            look.bg = ansiColour[background];
+            look.fg = foregroundKey[foreground];
+            look.bg = backgroundKey[background];
             // Eight colours: a bright foreground is the bold form of its colour.
-            look.bold = canBold && bright && t_.colours < 16;
+            look.bold = canBold && bright && palette == Palette::ansi && t_.colours < 16;
         } else {
-            look.bold = canBold && bright;
-            look.reverse = canReverse && background != 0;
+            // Light backgrounds (those with green in them: green, cyan, brown,
+            // light grey) are reverse, dark ones plain. Bright text is bold,
+            // but not on blue, red or magenta: a chooser marks its button by
+            // a black inner part within blue, and only the bold shows it.
+            const bool light = (background & 2) != 0;
+            look.reverse = canReverse && light;
+            look.bold = canBold && bright && (light || background == 0);
         }
     }
 
@@ -140,8 +263,6 @@ ScreenWriter::ScreenWriter(TerminalStrings strings) : t_(std::move(strings)) {
     size(cuu_, screenRows + 1);
     size(cud_, screenRows + 1);
     size(ech_, screenColumns + 1);
-    size(setaf_, 16);
-    size(setab_, 8);
     forget();
 }
 
@@ -318,17 +439,17 @@ void ScreenWriter::setLook(std::string& out, State& s, std::uint8_t attribute, b
     Pen added = pen;
     if (colour_) {
         if (!blank && pen.fg != want.fg) {
-            add += expanded(setaf_, t_.setaf, want.fg, want.fg, 0);
+            appendSgr(add, foreground_[want.fg]);
             added.fg = want.fg;
         }
         if (pen.bg != want.bg) {
-            add += expanded(setab_, t_.setab, want.bg, want.bg, 0);
+            appendSgr(add, background_[want.bg]);
             added.bg = want.bg;
         }
     }
     auto flag = [&](std::int8_t& state, bool wanted, const std::string& on) {
         if (wanted && state != yes) {
-            add += on;
+            appendSgr(add, on);
             state = yes;
         } else if (!wanted && state != no) {
             mustReset = true;
@@ -347,15 +468,15 @@ void ScreenWriter::setLook(std::string& out, State& s, std::uint8_t attribute, b
     after.acs = sgr0ClearsAcs_ || !acs_ ? no : pen.acs;
     if (colour_) {
         if (!blank) {
-            reset += expanded(setaf_, t_.setaf, want.fg, want.fg, 0);
+            appendSgr(reset, foreground_[want.fg]);
             after.fg = want.fg;
         }
-        reset += expanded(setab_, t_.setab, want.bg, want.bg, 0);
+        appendSgr(reset, background_[want.bg]);
         after.bg = want.bg;
     }
     auto set = [&](std::int8_t& state, bool wanted, const std::string& on) {
         if (wanted) {
-            reset += on;
+            appendSgr(reset, on);
             state = yes;
         }
     };
@@ -397,8 +518,8 @@ void ScreenWriter::clearAll(std::string& out, State& s) {
     // as must every cell of a terminal that cannot clear.
     const bool blackBlanks = (!colour_ || t_.backColourErase) && !t_.clear.empty();
     if (colour_ && t_.backColourErase) {
-        out += expanded(setab_, t_.setab, 0, 0, 0);
-        pen.bg = 0;
+        appendSgr(out, background_[looks_[0].bg]);
+        pen.bg = looks_[0].bg;
     }
     out += t_.clear;
     s.pen = pen;

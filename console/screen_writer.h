@@ -15,6 +15,21 @@
 
 #include "console/console.h"
 
+// How the sixteen DOS colours are drawn. ansi: the terminal's own sixteen (or
+// eight, bright as bold); table256: the nearest entries of the 256-colour
+// table; direct: their exact values (38;2;r;g;b); none: without colours.
+enum class Palette { none, ansi, table256, direct };
+
+// The form a terminal gets: colours (terminfo's colors), rgb (its RGB flag),
+// xterm (the terminal is xterm itself), and the settings COLORTERM,
+// VARNOSET_PALETTE and NO_COLOR (null if unset).
+Palette choosePalette(int colours, bool rgb, const char* colorTerm, bool xterm, const char* choice,
+                      const char* noColor);
+// A DOS colour (0-15) as 0xRRGGBB, and the entry of the 256-colour table
+// (16-255, whose values every such terminal shares) nearest to it.
+int dosColourRgb(int colour);
+int nearest256(int rgb);
+
 // A terminal's description, as its terminfo entry gives it. An empty string is
 // a capability the terminal lacks.
 struct TerminalStrings {
@@ -25,10 +40,11 @@ struct TerminalStrings {
     std::string civis, cnorm, cvvis;
     std::string smacs, rmacs, acsc, enacs;
     int colours = 0;
-    bool backColourErase = false;  // bce: an erase fills with the current background
-    bool autoMargins = true;       // am
-    bool newlineGlitch = true;     // xenl: the last column waits to wrap
-    bool utf8 = true;              // the terminal shows UTF-8 (the locale says so)
+    Palette palette = Palette::ansi;  // used where colours and setaf allow
+    bool backColourErase = false;     // bce: an erase fills with the current background
+    bool autoMargins = true;          // am
+    bool newlineGlitch = true;        // xenl: the last column waits to wrap
+    bool utf8 = true;                 // the terminal shows UTF-8 (the locale says so)
     // Fills in a parameterised string; the terminal backend passes tiparm.
     std::function<std::string(const std::string& text, int first, int second)> expand;
     // Columns a code point takes (wcwidth); unset, each takes one.
@@ -43,9 +59,22 @@ char lineDrawingLetter(std::uint8_t byte);
 // sets mode 25 shows a hidden cursor by itself.
 bool setsPrivateMode(const std::string& text, int mode);
 
+// Appends a Select Graphic Rendition sequence, joined into the one that out
+// ends with where both are plain ones: one sequence instead of two.
+void appendSgr(std::string& out, std::string_view sgr);
+
 class ScreenWriter {
   public:
+    // How a cell's attribute is shown: colour keys (-1 without colours; equal
+    // keys send the same colour) and the attributes set.
+    struct Look {
+        int fg = -1, bg = -1;
+        bool bold = false, blink = false, reverse = false;
+    };
+
     explicit ScreenWriter(TerminalStrings strings);
+
+    const Look& look(std::uint8_t attribute) const { return looks_[attribute]; }
 
     // The terminal's size in cells; what it shows is forgotten.
     void setSize(int columns, int rows);
@@ -61,10 +90,6 @@ class ScreenWriter {
 
   private:
     static constexpr std::int8_t no = 0, yes = 1, unsure = -1;
-    struct Look {
-        int fg = -1, bg = -1;  // terminal colour numbers; -1 without colours
-        bool bold = false, blink = false, reverse = false;
-    };
     struct Pen {
         int fg = -1, bg = -1;  // -1: not one the writer set
         std::int8_t bold = unsure, blink = unsure, reverse = unsure, acs = unsure;
@@ -123,7 +148,9 @@ class ScreenWriter {
     std::array<Glyph, 256> glyphs_{};
     // Expansions kept for reuse; cup is expanded afresh each time, since
     // its 2000 forms would outweigh the rest of the writer.
-    Cache hpa_, vpa_, cuf_, cub_, cuu_, cud_, ech_, setaf_, setab_;
+    Cache hpa_, vpa_, cuf_, cub_, cuu_, cud_, ech_;
+    // The colour settings by key (a DOS colour number).
+    std::array<std::string, 16> foreground_, background_;
 
     int columns_ = screenColumns, rows_ = screenRows;
     State state_;

@@ -61,8 +61,15 @@ struct TerminalModes {
     }
 };
 
-TerminalModes modesFor(const TerminalInfo&) {
+TerminalModes modesFor(const TerminalInfo& info) {
     TerminalModes modes;
+    // Alt+digit as Escape and the digit rather than one eight-bit byte:
+    // xterm's metaSendsEscape, with its setting before saved and put back.
+    if (info.xtermLike) modes.add("\x1b[?1036s\x1b[?1036h", "\x1b[?1036r");
+    if (!info.cursorStyle.empty() && !info.cursorStyleReset.empty())
+        modes.add(info.cursorStyle, info.cursorStyleReset);
+    if (!info.cursorColour.empty() && !info.cursorColourReset.empty())
+        modes.add(info.cursorColour, info.cursorColourReset);
     return modes;
 }
 volatile sig_atomic_t resumePending = 0;
@@ -152,7 +159,8 @@ constexpr int fewestRows = screenRows - 1;
 std::string tooSmallMessage(int columns, int rows) {
     return "Varnoset needs a terminal of at least " + std::to_string(screenColumns) + "x" +
            std::to_string(fewestRows) + "; this one is " + std::to_string(columns) + "x" +
-           std::to_string(rows) + ". Please enlarge it.";
+           std::to_string(rows) +
+           ". Please enlarge it. Until then keys do nothing; Ctrl-C ends the run without saving.";
 }
 
 // A row that shows nothing: blanks on black.
@@ -254,6 +262,7 @@ class TerminalBackend final : public Backend {
     int columns_ = screenColumns, rows_ = screenRows;
     bool fits_ = true;
     bool messageShown_ = false;  // the too-small message is on the terminal
+    bool drawnOnce_ = false;     // the size has been acted on since start
     int cursorColumn_ = 1, cursorRow_ = 1, cursorShape_ = 2;
 
     KeyDecoder decoder_;
@@ -424,6 +433,7 @@ void TerminalBackend::actOnSignals() {
     if (!resumed && !resized) return;
     resumePending = 0;
     resizePending = 0;
+    const int oldColumns = columns_, oldRows = rows_;
     winsize size{};
     if (::ioctl(outputFd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
         columns_ = size.ws_col;
@@ -439,6 +449,11 @@ void TerminalBackend::actOnSignals() {
         if (!scrollRegion_.empty()) again += expandCapability(scrollRegion_, 0, rows_ - 1);
         send(again);
     }
+    // A resize signal that leaves the size as it was changes nothing on the
+    // terminal: the picture stays, and nothing is sent. The first one, from
+    // start, draws.
+    if (!resumed && drawnOnce_ && columns_ == oldColumns && rows_ == oldRows) return;
+    drawnOnce_ = true;
     // Whatever the terminal made of its old picture, it is drawn anew.
     fits_ = columns_ >= screenColumns && rows_ >= fewestRows;
     writer_->setSize(columns_, rows_);
@@ -469,7 +484,12 @@ int TerminalBackend::nextKey() {
     if (left_) return keyEscape;
     for (;;) {
         actOnSignals();
-        if (decoder_.hasKey()) return decoder_.takeKey();
+        if (decoder_.hasKey()) {
+            const int key = decoder_.takeKey();
+            // Nothing acts unseen while the too-small message shows.
+            if (!fits_) continue;
+            return key;
+        }
         pollfd input{inputFd, POLLIN, 0};
         const auto before = Clock::now();
         const int ready = ::poll(&input, 1, decoder_.msUntilSettled());

@@ -7,6 +7,8 @@
 #include <term.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <string_view>
 #include <utility>
 
 namespace {
@@ -98,6 +100,15 @@ bool readTerminalInfo(const char* term, int fd, TerminalInfo& info, std::string&
     };
     for (const auto& [field, name] : named) *field = capability(name);
     t.colours = std::max(tigetnum("colors"), 0);
+    // RGB is a flag in most descriptions, a number of bits in a few.
+    const bool rgb = tigetflag("RGB") > 0 || tigetnum("RGB") > 0;
+    // xterm puts its version into the environment of what it runs; under
+    // another TERM (screen, tmux) that was started in it, it is not xterm.
+    info.xtermLike = std::string_view(term).starts_with("xterm");
+    const char* xtermVersion = std::getenv("XTERM_VERSION");
+    const bool xterm = info.xtermLike && xtermVersion != nullptr && *xtermVersion != '\0';
+    t.palette = choosePalette(t.colours, rgb, std::getenv("COLORTERM"), xterm,
+                              std::getenv("VARNOSET_PALETTE"), std::getenv("NO_COLOR"));
     t.backColourErase = tigetflag("bce") > 0;
     t.autoMargins = tigetflag("am") > 0;
     t.newlineGlitch = tigetflag("xenl") > 0;
@@ -111,6 +122,22 @@ bool readTerminalInfo(const char* term, int fd, TerminalInfo& info, std::string&
     info.originalColours = capability("op");
     info.leaveAlternateScreen = capability("rmcup");
     info.clearScreen = capability("clear");
+    // DECSCUSR 4, a steady underline. The cursor only shows in a field, on
+    // the filler, where a block that swaps the cell's colours looks like
+    // one more shade among the others.
+    constexpr int fieldCursorStyle = 4;
+    if (const std::string style = capability("Ss"); !style.empty())
+        info.cursorStyle = expandCapability(style, fieldCursorStyle, 0);
+    // In DOS yellow, which stands out on the white filler and on every
+    // window colour. Without colours the terminal's own cursor colour
+    // contrasts with its own background, which the picture then shows.
+    const std::string colour = capability("Cs");
+    if (!colour.empty() && t.palette != Palette::none) {
+        const char* out = tiparm(colour.c_str(), "rgb:ff/ff/55");
+        if (out != nullptr) info.cursorColour = withoutPadding(out);
+        info.cursorColourReset = capability("Cr");
+    }
+    info.cursorStyleReset = capability("Se");
     del_curterm(cur_term);
     return true;
 }

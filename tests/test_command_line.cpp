@@ -51,7 +51,8 @@ TEST(CommandLine, HelpNamesTheFilesKeysAndStatuses) {
     const std::string help = parseCommandLine(2, argv).out;
     for (const char* needle :
          {"Usage: varnoset [-h | --help | --version]", "cv.cfg", "new.cfg", "backup.cfg", "cv.log",
-          "Alt+1 ... Alt+7", "Exit status", "current directory", "ESCDELAY", "Ctrl-C"})
+          "Alt+1 ... Alt+7", "Exit status", "current directory", "ESCDELAY", "Ctrl-C",
+          "VARNOSET_PALETTE", "NO_COLOR"})
         EXPECT_NE(help.find(needle), std::string::npos) << needle;
 }
 

@@ -137,6 +137,20 @@ TerminalStrings xterm8() {
     return t;
 }
 
+// A description drawn in another colour form: the 256-colour table, direct
+// colour, or none at all as with NO_COLOR on a colour terminal.
+template <TerminalStrings (*base)(), Palette palette>
+TerminalStrings inForm() {
+    TerminalStrings t = base();
+    t.palette = palette;
+    return t;
+}
+constexpr auto xterm256Table = inForm<xterm256, Palette::table256>;
+constexpr auto xtermDirect = inForm<xterm256, Palette::direct>;
+constexpr auto xtermNoColour = inForm<xterm256, Palette::none>;
+// xterm itself under TERM=xterm: a description of eight colours, the table drawn.
+constexpr auto xterm8Table = inForm<xterm8, Palette::table256>;
+
 TerminalStrings linuxConsole() {
     TerminalStrings t = xterm8();
     t.clear = "\x1b[H\x1b[J";
@@ -204,6 +218,15 @@ TerminalStrings monochrome() {
 // -- a model of the terminal --------------------------------------------------
 
 constexpr int ansiOfDos[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+// A direct colour in the model: this bit and 0xRRGGBB.
+constexpr int direct = 1 << 24;
+
+// The terminal colour a DOS colour should come out as.
+int expectedColour(const TerminalStrings& t, int dos, bool foreground) {
+    if (t.palette == Palette::direct) return direct | dosColourRgb(dos);
+    if (t.palette == Palette::table256) return nearest256(dosColourRgb(dos));
+    return ansiOfDos[dos & 7] + (foreground && t.colours >= 16 && (dos & 8) ? 8 : 0);
+}
 
 struct ModelCell {
     std::string glyph = " ";
@@ -442,6 +465,10 @@ class TerminalModel {
             else if ((p == 38 || p == 48) && k + 2 < params.size() && params[k + 1] == 5) {
                 (p == 38 ? pen_.fg : pen_.bg) = params[k + 2];
                 k += 2;
+            } else if ((p == 38 || p == 48) && k + 4 < params.size() && params[k + 1] == 2) {
+                (p == 38 ? pen_.fg : pen_.bg) =
+                    direct | params[k + 2] << 16 | params[k + 3] << 8 | params[k + 4];
+                k += 4;
             } else {
                 fail("SGR " + std::to_string(p));
             }
@@ -477,7 +504,7 @@ std::string expectedGlyph(const TerminalStrings& t, std::uint8_t byte) {
 // Empty when the model shows the cells as the DOS screen would look there.
 std::string compare(const TerminalStrings& t, const TerminalModel& model, const ScreenImage& cells,
                     int columns, int rows, int viewTop) {
-    const bool colour = t.colours >= 8;
+    const bool colour = t.colours >= 8 && t.palette != Palette::none;
     // Outside the screen the terminal stays blank, black or its own colour.
     for (int row = 0; row < rows; ++row) {
         for (int x = 0; x < columns; ++x) {
@@ -500,17 +527,18 @@ std::string compare(const TerminalStrings& t, const TerminalModel& model, const 
             // A blank never blinks: the Linux console shows that as a bright background.
             bool right = c.glyph == expectedGlyph(t, byte) && (!isBlank(byte) || !c.blink);
             if (colour) {
-                right = right && c.bg == ansiOfDos[back] && !c.reverse;
+                right = right && c.bg == expectedColour(t, back, false) && !c.reverse;
                 if (!isBlank(byte)) {
-                    const bool sixteen = t.colours >= 16;
-                    right =
-                        right && c.fg == ansiOfDos[fore & 7] + (sixteen && (fore & 8) ? 8 : 0) &&
-                        c.bold == (!sixteen && (fore & 8)) && c.blink == ((attribute & 0x80) != 0);
+                    const bool boldForBright = t.colours < 16 && t.palette == Palette::ansi;
+                    right = right && c.fg == expectedColour(t, fore, true) &&
+                            c.bold == (boldForBright && (fore & 8)) &&
+                            c.blink == ((attribute & 0x80) != 0);
                 }
             } else {
-                right = right && c.reverse == (back != 0);
+                const bool light = (back & 2) != 0;
+                right = right && c.reverse == light;
                 if (!isBlank(byte))
-                    right = right && c.bold == ((fore & 8) != 0) &&
+                    right = right && c.bold == ((fore & 8) != 0 && (light || back == 0)) &&
                             c.blink == ((attribute & 0x80) != 0);
             }
             if (!right) {
@@ -584,7 +612,7 @@ TEST(ScreenWriter, SendsOnlyWhatChanged) {
         {"blanks take whatever foreground is set", xterm256, frame(0x17, {{{1, 1}, "AxxxB"}}, 0x1E),
          frame(0x17, {{{1, 1}, "A"}, {{5, 1}, "B"}}, 0x1E), "\x1b[1;2H   "},
         {"bar moves down a row: background and foreground of both rows", xterm256, barOnAlpha,
-         barOnBeta, "\x1b[3;10HAlpha\n\x1b[5D\x1b[30m\x1b[47mBeta "},
+         barOnBeta, "\x1b[3;10HAlpha\n\x1b[5D\x1b[30;47mBeta "},
         {"unchanged cells in the same look are written through", xterm256,
          frame(0x07, {{{1, 5}, "abcdef"}}, 0x07), frame(0x07, {{{1, 5}, "aXcYef"}}, 0x07),
          "\raXcY"},
@@ -596,17 +624,17 @@ TEST(ScreenWriter, SendsOnlyWhatChanged) {
          "\x1b[2;2H           "},
         {"eight colours: bright is bold on the base colour", linuxConsole,
          frame(0x07, {{{1, 1}, "Hi"}}, 0x07), frame(0x07, {{{1, 1}, "Hi"}}, 0x0E),
-         "\r\x1b[33m\x1b[1mHi"},
+         "\r\x1b[33;1mHi"},
         {"eight colours: back to dark takes the reset and both colours again", linuxConsole,
          frame(0x07, {{{1, 1}, "Hi"}}, 0x0E), frame(0x07, {{{1, 1}, "Hi"}}, 0x06),
-         "\r\x1b[m\x0f\x1b[33m\x1b[40mHi"},
+         "\r\x1b[m\x0f\x1b[33;40mHi"},
         {"blink off takes the reset, and a blank after it its background alone", xterm256,
          frame(0x07, {{{1, 1}, "H"}}, 0x87),
          withAttribute(frame(0x07, {{{1, 1}, "H"}}, 0x07), 2, 1, 1, 0x17),
-         "\b\x1b(B\x1b[m\x1b[37m\x1b[40mH\x1b[44m "},
+         "\b\x1b(B\x1b[0;37;40mH\x1b[44m "},
         {"a blank after a blinking cell is drawn without the blink", xterm256,
          frame(0x07, {{{1, 1}, "H"}}, 0x87),
-         withAttribute(frame(0x07, {{{1, 1}, "H"}}, 0x87), 2, 1, 1, 0x97), "\x1b(B\x1b[m\x1b[44m "},
+         withAttribute(frame(0x07, {{{1, 1}, "H"}}, 0x87), 2, 1, 1, 0x97), "\x1b(B\x1b[0;44m "},
         {"a field opens: the block cursor shown with one string", xterm256, greyHi,
          frame(0x07, {{{1, 1}, "Hi"}}, 0x07, 1, 5, 3), "\x1b[3;5H\x1b[?12;25h"},
         {"where the block string does not show the cursor, normal first", screenLike, greyHi,
@@ -634,12 +662,122 @@ TEST(ScreenWriter, FirstFrameAndEachForgottenOneStartFromAReset) {
     const Frame f = frame(0x07, {{{1, 1}, "Hi"}}, 0x1F);
     // Cursor hidden, attributes reset, black set for the clear, then only
     // the cells that are not black blanks.
-    const std::string whole = "\x1b[?25l\x1b(B\x1b[m\x1b[40m\x1b[H\x1b[2J\x1b[97m\x1b[44mHi";
+    const std::string whole = "\x1b[?25l\x1b(B\x1b[0;40m\x1b[H\x1b[2J\x1b[97;44mHi";
     EXPECT_EQ(writer.update(f.cells, 1, 1, 0, 0), whole);
     writer.forget();
     EXPECT_EQ(writer.update(f.cells, 1, 1, 0, 0), whole);
     writer.setSize(screenColumns, 24);
     EXPECT_EQ(writer.update(f.cells, 1, 1, 0, 0), whole);
+}
+
+TEST(Palette, FormChosenFromTheTerminalAndTheSettings) {
+    const struct {
+        int colours;
+        bool rgb;
+        const char* colorTerm;
+        bool xterm;
+        const char *choice, *noColor;
+        Palette palette;
+    } cases[] = {
+        {256, false, nullptr, false, nullptr, nullptr, Palette::table256},
+        // xterm itself under its default TERM of eight colours.
+        {8, false, nullptr, true, nullptr, nullptr, Palette::table256},
+        {8, false, nullptr, true, "terminal", nullptr, Palette::ansi},
+        {256, false, "truecolor", false, nullptr, nullptr, Palette::direct},
+        {8, false, "24bit", false, nullptr, nullptr, Palette::direct},
+        {256, true, nullptr, false, nullptr, nullptr, Palette::direct},
+        {256, false, "yes", false, nullptr, nullptr, Palette::table256},
+        {16, false, nullptr, false, nullptr, nullptr, Palette::ansi},
+        {8, false, nullptr, false, nullptr, nullptr, Palette::ansi},
+        {0, false, "truecolor", false, nullptr, nullptr, Palette::none},
+        {256, false, "truecolor", false, "terminal", nullptr, Palette::ansi},
+        {256, false, nullptr, false, "something else", nullptr, Palette::table256},
+        {256, false, "truecolor", false, "terminal", "1", Palette::none},
+        // Set but empty does not count.
+        {256, false, nullptr, false, nullptr, "", Palette::table256},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(choosePalette(c.colours, c.rgb, c.colorTerm, c.xterm, c.choice, c.noColor),
+                  c.palette)
+            << c.colours << " colours, rgb " << c.rgb << ", COLORTERM "
+            << (c.colorTerm ? c.colorTerm : "unset") << ", xterm " << c.xterm
+            << ", VARNOSET_PALETTE " << (c.choice ? c.choice : "unset") << ", NO_COLOR "
+            << (c.noColor ? c.noColor : "unset");
+    }
+}
+
+TEST(Palette, DosColoursInTheTwoHundredFiftySixColourTable) {
+    const int expected[16] = {16,  19, 34, 37, 124, 127, 130, 248,
+                              240, 63, 83, 87, 203, 207, 227, 231};
+    for (int c = 0; c < 16; ++c)
+        EXPECT_EQ(nearest256(dosColourRgb(c)), expected[c]) << "colour " << c;
+}
+
+TerminalStrings linuxSixteen() {
+    TerminalStrings t = linuxConsole();
+    t.setaf = xterm256().setaf;
+    t.colours = 16;
+    return t;
+}
+
+// The settings a cell in each DOS attribute is written with, on a screen of
+// black blanks: white on grey (a bar), yellow on blue, black on cyan,
+// blinking white on black (the field cursor), white on blue (a button).
+TEST(Palette, SettingsOfADosAttributeInEachForm) {
+    const struct {
+        const char* form;
+        TerminalStrings (*terminal)();
+        std::uint8_t attribute;
+        std::string bytes;
+    } cases[] = {
+        {"8 colours", linuxConsole, 0x7F, "\x1b[37;47;1mx"},
+        {"8 colours", linuxConsole, 0x1E, "\x1b[33;44;1mx"},
+        {"8 colours", linuxConsole, 0x30, "\x1b[30;46mx"},
+        {"16 colours", linuxSixteen, 0x7F, "\x1b[97;47mx"},
+        {"16 colours", linuxSixteen, 0x1E, "\x1b[93;44mx"},
+        {"16 colours", linuxSixteen, 0x8F, "\x1b[97;5mx"},
+        {"256 colours", xterm256Table, 0x7F, "\x1b[38;5;231;48;5;248mx"},
+        {"256 colours", xterm256Table, 0x1E, "\x1b[38;5;227;48;5;19mx"},
+        {"256 colours", xterm256Table, 0x30, "\x1b[38;5;16;48;5;37mx"},
+        {"256 colours", xterm256Table, 0x6F, "\x1b[38;5;231;48;5;130mx"},
+        {"direct", xtermDirect, 0x7F, "\x1b[38;2;255;255;255;48;2;170;170;170mx"},
+        {"direct", xtermDirect, 0x1E, "\x1b[38;2;255;255;85;48;2;0;0;170mx"},
+        {"direct", xtermDirect, 0x30, "\x1b[38;2;0;0;0;48;2;0;170;170mx"},
+        {"monochrome", monochrome, 0x7F, "\x1b[1;7mx"},
+        {"monochrome", monochrome, 0x1F, "x"},
+        {"monochrome", monochrome, 0x0F, "\x1b[1mx"},
+        {"monochrome", monochrome, 0x30, "\x1b[7mx"},
+        {"monochrome", monochrome, 0x8F, "\x1b[1;5mx"},
+        {"NO_COLOR", xtermNoColour, 0x7F, "\x1b[1;7mx"},
+        {"NO_COLOR", xtermNoColour, 0x1E, "x"},
+        {"NO_COLOR", xtermNoColour, 0x07, "x"},
+    };
+    for (const auto& c : cases) {
+        ScreenWriter writer(c.terminal());
+        const Frame black = frame(0x00, {}, 0x00);
+        writer.update(black.cells, 1, 1, 0, 0);
+        const Frame one = frame(0x00, {{{1, 1}, "x"}}, c.attribute);
+        EXPECT_EQ(writer.update(one.cells, 1, 1, 0, 0), c.bytes)
+            << c.form << ", attribute " << static_cast<int>(c.attribute);
+    }
+}
+
+TEST(Palette, JoinsOnlyPlainSelectGraphicRenditions) {
+    const struct {
+        std::string out, sgr, joined;
+    } cases[] = {
+        {"\x1b[37m", "\x1b[44m", "\x1b[37;44m"},
+        {"\x1b(B\x1b[m", "\x1b[44m", "\x1b(B\x1b[0;44m"},
+        {"\x1b[m\x0f", "\x1b[44m", "\x1b[m\x0f\x1b[44m"},
+        {"\x1b[H", "\x1b[44m", "\x1b[H\x1b[44m"},
+        {"", "\x1b[1m", "\x1b[1m"},
+        {"\x1b[1m", "\x1b[2 q", "\x1b[1m\x1b[2 q"},
+    };
+    for (const auto& c : cases) {
+        std::string out = c.out;
+        appendSgr(out, c.sgr);
+        EXPECT_EQ(out, c.joined);
+    }
 }
 
 TEST(ScreenWriter, ParsesWhetherAStringShowsTheCursor) {
@@ -718,6 +856,10 @@ struct RoundTripCase {
 TEST(ScreenWriter, TerminalShowsEveryFrameOverRandomChanges) {
     const RoundTripCase cases[] = {
         {"xterm-256color", xterm256, 25},
+        {"xterm-256color, the 256-colour table", xterm256Table, 25},
+        {"xterm, direct colour", xtermDirect, 25},
+        {"xterm as TERM=xterm, the table", xterm8Table, 25},
+        {"xterm with NO_COLOR", xtermNoColour, 25},
         {"xterm, 8 colours", xterm8, 25},
         {"xterm, wider and taller", xterm256, 30, 100},
         {"linux console", linuxConsole, 25},

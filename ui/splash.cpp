@@ -11,13 +11,14 @@ namespace {
 constexpr std::string_view caption = "Varnoset 1.01 ";
 constexpr int captionLength = 13;
 
-// The name in letters four rows high (42 columns), then the version read
-// downwards between two bars, then two blanks: 49 characters a line.
+// The name in letters four rows high (42 columns): a capital V, then small
+// letters whose tops are the underscores of the first row. Then the version
+// read downwards between two bars, then two blanks: 49 characters a line.
 constexpr std::array<std::string_view, 4> nameBlock = {
-    "  |   |                               |   | 1 |  ",
-    "  |   |  __   __  __   __   __   __  -|-  | . |  ",
-    "   | |   __| |   |  | |  | |__  |__|  |   | 0 |  ",
-    "    v   |__| |   |  | |__|  __| |__   |_  | 1 |  ",
+    "|   |  ___   _   __   ___   __   ___   |  | 1 |  ",
+    "|   |     | |   |  | |   | |    |   | -|- | . |  ",
+    " | |   ___| |   |  | |   | |__  |___|  |  | 0 |  ",
+    "  v   |___| |   |  | |___|  __| |___   |_ | 1 |  ",
 };
 constexpr std::string_view description = " Simple way to set up Corvane, press any key to start.";
 constexpr std::string_view credit = " Written by the Varnoset team for every Corvane point.";

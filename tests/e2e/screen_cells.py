@@ -16,36 +16,44 @@ import subprocess
 from tmux_harness import MAIN_MENU, START_WINDOW, reach_main_menu, reach_start_window  # noqa: F401
 from tmux_harness import require_tool
 
-Cell = collections.namedtuple("Cell", "char fg bg bold blink")
+Cell = collections.namedtuple("Cell", "char fg bg bold blink reverse", defaults=[False])
 
 SGR = re.compile(r"\x1b\[([0-9;:]*)m")
 
 # DOS colour numbers 0..7 to ANSI ones: blue and red, cyan and brown swap.
 ANSI_OF_DOS = [0, 4, 2, 6, 1, 5, 3, 7]
+# The DOS colours as their nearest entries of the 256-colour table, and as
+# direct colours (this bit and 0xRRGGBB, as parse_cells gives them).
+TABLE_OF_DOS = [16, 19, 34, 37, 124, 127, 130, 248, 240, 63, 83, 87, 203, 207, 227, 231]
+DIRECT = 1 << 24
+RGB_OF_DOS = [0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+              0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF]
+DIRECT_OF_DOS = [DIRECT | rgb for rgb in RGB_OF_DOS]
 
 SPLASH = " Simple way to set up Corvane"
 
 
-def shown(c, fg, bg, bold, blink):
+def shown(c, fg, bg, bold, blink, reverse=False):
     """A Cell as the eye sees it: a blank shows nothing but its background,
     and black there is the terminal's own (an erase leaves no colour that
     capture-pane reports, a written blank does)."""
     if c == " ":
-        return Cell(c, None, bg or None, False, False)
-    return Cell(c, fg, bg, bold, blink)
+        black = bg in (0, TABLE_OF_DOS[0], DIRECT_OF_DOS[0])
+        return Cell(c, None, None if black else bg, False, False, reverse)
+    return Cell(c, fg, bg, bold, blink, reverse)
 
 
 def parse_cells(lines):
     """The capture_pane -e lines as rows of Cells. fg and bg are colour
     indexes (0..255, 90-97 read as 8..15) or None for the default."""
     fg = bg = None
-    bold = blink = False
+    bold = blink = reverse = False
     rows = []
     for line in lines:
         row = []
         at = 0
         for match in SGR.finditer(line):
-            row.extend(shown(c, fg, bg, bold, blink) for c in line[at:match.start()])
+            row.extend(shown(c, fg, bg, bold, blink, reverse) for c in line[at:match.start()])
             at = match.end()
             params = [int(p) if p else 0 for p in re.split("[;:]", match.group(1))]
             i = 0
@@ -53,7 +61,11 @@ def parse_cells(lines):
                 p = params[i]
                 if p == 0:
                     fg = bg = None
-                    bold = blink = False
+                    bold = blink = reverse = False
+                elif p == 7:
+                    reverse = True
+                elif p == 27:
+                    reverse = False
                 elif p == 1:
                     bold = True
                 elif p == 22:
@@ -80,8 +92,15 @@ def parse_cells(lines):
                     else:
                         bg = params[i + 2]
                     i += 2
+                elif p in (38, 48) and i + 4 < len(params) and params[i + 1] == 2:
+                    value = DIRECT | params[i + 2] << 16 | params[i + 3] << 8 | params[i + 4]
+                    if p == 38:
+                        fg = value
+                    else:
+                        bg = value
+                    i += 4
                 i += 1
-        row.extend(shown(c, fg, bg, bold, blink) for c in line[at:])
+        row.extend(shown(c, fg, bg, bold, blink, reverse) for c in line[at:])
         rows.append(row)
     return rows
 
@@ -104,11 +123,29 @@ def cell(rows, x, y):
     return row[x - 1] if x <= len(row) else Cell(" ", None, None, False, False)
 
 
-def expected_look(attribute, colours):
+def palette_of(colours):
+    """The form the program draws in for a TERM of that many colours, with
+    COLORTERM, NO_COLOR and VARNOSET_PALETTE unset."""
+    return "table" if colours >= 256 else "ansi" if colours >= 8 else "none"
+
+
+def expected_look(attribute, colours, palette=None):
     """(fg, bg, bold, blink) for a DOS attribute on a terminal of that many
-    colours: bright foregrounds as colours 8..15 where there are 16, as bold
-    with colours 0..7 where there are 8."""
+    colours: the nearest entries of the 256-colour table where there are 256,
+    the direct colours in that form; bright foregrounds as colours 8..15
+    where there are 16, as bold with colours 0..7 where there are 8."""
     fg, bg = attribute & 0x0F, (attribute >> 4) & 0x07
+    blink = bool(attribute & 0x80)
+    palette = palette or palette_of(colours)
+    if palette == "table":
+        return (TABLE_OF_DOS[fg], TABLE_OF_DOS[bg], False, blink)
+    if palette == "direct":
+        return (DIRECT_OF_DOS[fg], DIRECT_OF_DOS[bg], False, blink)
+    if palette == "none":
+        # Light backgrounds (with green in them) reverse; bright text bold
+        # except on blue, red and magenta.
+        light = bool(bg & 2)
+        return (None, None, bool(fg & 8) and (light or bg == 0), blink)
     ansi = ANSI_OF_DOS[fg & 7]
     bright = bool(fg & 8)
     if colours >= 16:
@@ -121,8 +158,12 @@ def look(c):
 
 
 def dos_background(c):
-    """The DOS background number of a cell (black for the default)."""
-    return ANSI_OF_DOS.index(c.bg) if c.bg in ANSI_OF_DOS else 0
+    """The DOS background number of a cell in any of the colour forms (black
+    for the default)."""
+    for table in (ANSI_OF_DOS, TABLE_OF_DOS[:8], DIRECT_OF_DOS[:8]):
+        if c.bg in table:
+            return table.index(c.bg)
+    return 0
 
 
 # -- terminfo ----------------------------------------------------------------

@@ -9,6 +9,7 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from screen_cells import cell, cells, dos_background  # noqa: E402
 from tmux_harness import MAIN_MENU, Session, reach_main_menu  # noqa: E402
 
 PROGRAM = None
@@ -30,6 +31,11 @@ EDITS = [
      ["Enter"] + ["BSpace"] * 6 + ["friend,", "Enter"],
      [(b"ShiftF1  Hello there,\r\n", b"ShiftF1  Hello friend,\r\n")]),
 ]
+
+
+def bar_on(s, row):
+    """Whether the light-grey bar stands on that screen row of the mood list."""
+    return dos_background(cell(cells(s), 24, row)) == 7
 
 
 def sample_bytes():
@@ -66,10 +72,10 @@ class SlotLists(unittest.TestCase):
             s.send("PgDn")
             # The bar's colours do not show in a plain capture: look at the
             # last row's cells with their attributes.
-            s.wait_for(lambda _: "47m" in s.capture(colours=True)[21], 5, "the bar on row 22")
-            self.assertNotIn("47m", s.capture(colours=True)[2])
+            s.wait_for(lambda _: bar_on(s, 22), 5, "the bar on row 22")
+            self.assertFalse(bar_on(s, 3))
             s.send("PgUp")
-            s.wait_for(lambda _: "47m" in s.capture(colours=True)[2], 5, "the bar on row 3")
+            s.wait_for(lambda _: bar_on(s, 3), 5, "the bar on row 3")
             s.send("Escape")
             s.wait_for_text(MAIN_MENU)
             s.send("Escape")

@@ -40,7 +40,7 @@ def sample_bytes():
 
 def too_small(width, height):
     return (f"Varnoset needs a terminal of at least 80x24; this one is {width}x{height}. "
-            "Please enlarge it.")
+            "Please enlarge it. Until then keys do nothing; Ctrl-C ends the run without saving.")
 
 
 def picture(s, rows=None):

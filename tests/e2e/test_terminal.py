@@ -127,7 +127,8 @@ class InTmux(unittest.TestCase):
                     if width < 80 or height < 24:
                         expected = (
                             f"Varnoset needs a terminal of at least 80x24; this one is "
-                            f"{width}x{height}. Please enlarge it."
+                            f"{width}x{height}. Please enlarge it. Until then keys do nothing; "
+                            "Ctrl-C ends the run without saving."
                         )
                         if width * height >= len(expected) * 2:
                             s.wait_for(

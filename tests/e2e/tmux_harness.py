@@ -122,7 +122,10 @@ class Session:
         self._env = {k: v for k, v in os.environ.items() if not k.startswith("TMUX")}
         self._env.update({"LC_ALL": locale, "LANG": locale})
 
-        program_env = {"LC_ALL": locale, "LANG": locale}
+        # The colour form follows TERM alone unless a test says otherwise:
+        # empty is as good as unset for each of these.
+        program_env = {"LC_ALL": locale, "LANG": locale, "COLORTERM": "", "NO_COLOR": "",
+                       "VARNOSET_PALETTE": "", "XTERM_VERSION": ""}
         if term is not None:
             program_env["TERM"] = term
         program_env.update(env or {})

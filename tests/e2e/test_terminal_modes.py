@@ -1,0 +1,254 @@
+"""The modes Varnoset sets in an xterm-like terminal, read from the raw bytes
+it writes to a pseudo-terminal: metaSendsEscape (saved, set, and restored to
+what it was), the field cursor's style and colour (Ss, Cs), each undone (Cr,
+Se, the restore) on every way out: a normal end, a fatal alert, a fatal
+signal and Ctrl-Z, and set again on the way back from the stop. Also: a
+resize signal that leaves the size as it was sends nothing, and while the
+too-small message shows, keys do nothing and Ctrl-C ends the run unsaved.
+
+    python3 test_terminal_modes.py <varnoset binary> <sample cv.cfg>
+"""
+
+import fcntl
+import os
+import pty
+import select
+import shutil
+import signal
+import struct
+import sys
+import tempfile
+import termios
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from screen_cells import capability  # noqa: E402
+
+PROGRAM = None
+SAMPLE = None
+TERM = "xterm-256color"
+
+META_ON, META_OFF = b"\x1b[?1036s\x1b[?1036h", b"\x1b[?1036r"
+MENU = b"F1: Edit Mood Kludges"
+
+
+def modes():
+    """The strings that set the modes, and the one that undoes them all."""
+    style = capability(TERM, "Ss").replace(b"%p1%d", b"4")
+    colour = capability(TERM, "Cs").replace(b"%p1%s", b"rgb:ff/ff/55")
+    on = META_ON + style + colour
+    off = capability(TERM, "Cr") + capability(TERM, "Se") + META_OFF
+    return on, off
+
+
+class Pty:
+    """The program in an 80x25 pseudo-terminal in a scratch directory."""
+
+    def __init__(self, files, env=None):
+        self.dir = tempfile.mkdtemp(prefix="varnoset-modes-")
+        for name, data in files.items():
+            with open(os.path.join(self.dir, name), "wb") as f:
+                f.write(data)
+        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "TERM": TERM,
+               "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8", "HOME": self.dir, **(env or {})}
+        pid, fd = pty.fork()
+        if pid == 0:
+            try:
+                self.size(0, 80, 25)
+                os.chdir(self.dir)
+                os.execvpe(PROGRAM, [PROGRAM], env)
+            finally:
+                os._exit(127)
+        self.pid, self.fd = pid, fd
+        self.output = b""
+        self.status = None
+
+    @staticmethod
+    def size(fd, columns, rows):
+        fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
+
+    def read(self, quiet=0.3, limit=10.0):
+        """What comes until the output is quiet that long."""
+        got = b""
+        deadline = time.monotonic() + limit
+        while time.monotonic() < deadline:
+            ready, _, _ = select.select([self.fd], [], [], quiet)
+            if not ready:
+                break
+            try:
+                data = os.read(self.fd, 65536)
+            except OSError:
+                break
+            if not data:
+                break
+            got += data
+        self.output += got
+        return got
+
+    def until(self, text, limit=10.0):
+        deadline = time.monotonic() + limit
+        while text not in self.output and time.monotonic() < deadline:
+            self.read(quiet=0.05, limit=0.5)
+        if text not in self.output:
+            raise AssertionError(f"{text!r} never came; output ends {self.output[-300:]!r}")
+
+    def send(self, data):
+        os.write(self.fd, data)
+
+    def wait(self, limit=10.0):
+        deadline = time.monotonic() + limit
+        while time.monotonic() < deadline:
+            self.read(quiet=0.05, limit=0.2)
+            pid, status = os.waitpid(self.pid, os.WNOHANG)
+            if pid:
+                self.status = status
+                return status
+        raise AssertionError("the program did not end")
+
+    def close(self):
+        if self.status is None:
+            os.kill(self.pid, signal.SIGKILL)
+            os.waitpid(self.pid, 0)
+        os.close(self.fd)
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+        return False
+
+
+def sample_bytes():
+    with open(SAMPLE, "rb") as f:
+        return f.read()
+
+
+def to_menu(p):
+    p.until(b"press any key")
+    p.send(b" ")
+    p.until(b"Edit Cv.cfg")
+    p.send(b"\r")
+    p.until(MENU)
+    p.read()
+
+
+class TerminalModes(unittest.TestCase):
+    def check_given_back(self, output, times_set=1):
+        on, off = modes()
+        self.assertEqual(output.count(on), times_set, "modes set")
+        self.assertGreater(output.rfind(off), output.rfind(on), "modes undone after the last set")
+        self.assertEqual(output.count(off), times_set, "each set undone once")
+
+    def test_every_way_out_gives_the_modes_back(self):
+        for name in ("Ss", "Se", "Cs", "Cr"):
+            self.assertTrue(capability(TERM, name), f"{TERM} has {name}")
+
+        def normal(p):
+            to_menu(p)
+            p.send(b"\x1b")
+            self.assertEqual(os.waitstatus_to_exitcode(p.wait()), 0)
+
+        def fatal_alert(p):
+            p.until(b"press any key")
+            p.send(b" ")
+            p.until(b"Edit Cv.cfg")
+            p.send(b"\r")
+            p.until(b"not a text file")
+            p.send(b" ")
+            self.assertEqual(os.waitstatus_to_exitcode(p.wait()), 1)
+
+        def terminated(p):
+            to_menu(p)
+            os.kill(p.pid, signal.SIGTERM)
+            self.assertEqual(os.waitstatus_to_exitcode(p.wait()), -signal.SIGTERM)
+
+        def in_a_field(p):
+            to_menu(p)
+            p.send(b"\x1bOP")
+            p.until(b"Moods")
+            p.send(b"\r")
+            p.read()
+            os.kill(p.pid, signal.SIGHUP)
+            self.assertEqual(os.waitstatus_to_exitcode(p.wait()), -signal.SIGHUP)
+
+        cases = [("normal end", normal, sample_bytes()),
+                 ("fatal alert", fatal_alert, b"Swap Yes\r\n\x00\x01\x02binary\r\n"),
+                 ("SIGTERM", terminated, sample_bytes()),
+                 ("SIGHUP in a field", in_a_field, sample_bytes())]
+        for name, run, cfg in cases:
+            with self.subTest(name), Pty({"cv.cfg": cfg}) as p:
+                run(p)
+                self.check_given_back(p.output)
+
+    def test_stop_gives_the_modes_back_and_the_return_sets_them_again(self):
+        # Started from a pty of its own the program's group is orphaned, so
+        # the stop itself does not happen; the handler's restore and the
+        # set-up after it do.
+        on, off = modes()
+        with Pty({"cv.cfg": sample_bytes()}) as p:
+            to_menu(p)
+            os.kill(p.pid, signal.SIGTSTP)
+            p.until(MENU, 5)
+            p.read()
+            self.assertIn(off, p.output)
+            self.assertEqual(p.output.count(on), 2, "set again after the stop")
+            self.assertLess(p.output.rfind(off), p.output.rfind(on))
+            p.send(b"\x1b")
+            self.assertEqual(os.waitstatus_to_exitcode(p.wait()), 0)
+            self.check_given_back(p.output, times_set=2)
+
+    def test_without_colours_the_cursor_keeps_its_colour(self):
+        with Pty({"cv.cfg": sample_bytes()}, {"NO_COLOR": "1"}) as p:
+            to_menu(p)
+            p.send(b"\x1b")
+            self.assertEqual(os.waitstatus_to_exitcode(p.wait()), 0)
+        self.assertNotIn(b"\x1b]12;", p.output)
+        self.assertNotIn(b"\x1b]112", p.output)
+        self.assertIn(META_ON, p.output)
+
+    def test_resize_to_the_same_size_sends_nothing(self):
+        with Pty({"cv.cfg": sample_bytes()}) as p:
+            to_menu(p)
+            os.kill(p.pid, signal.SIGWINCH)
+            self.assertEqual(p.read(quiet=0.5), b"")
+            Pty.size(p.fd, 80, 25)
+            self.assertEqual(p.read(quiet=0.5), b"")
+            p.send(b"\x1b")
+            self.assertEqual(os.waitstatus_to_exitcode(p.wait()), 0)
+
+    def test_keys_do_nothing_while_too_small(self):
+        sample = sample_bytes()
+        with Pty({"cv.cfg": sample}) as p:
+            to_menu(p)
+            Pty.size(p.fd, 60, 20)
+            p.until(b"keys do nothing")
+            # F1, then Escape twice: nothing opens, nothing is saved.
+            p.send(b"\x1bOP")
+            time.sleep(0.2)
+            p.send(b"\x1b")
+            time.sleep(0.2)
+            p.send(b"\x1b")
+            self.assertEqual(p.read(quiet=0.5), b"", "no reaction while too small")
+            Pty.size(p.fd, 80, 25)
+            picture = p.read(quiet=0.5)
+            self.assertIn(MENU, picture)
+            self.assertNotIn(b"Moods", picture)
+            self.assertFalse(os.path.exists(os.path.join(p.dir, "backup.cfg")))
+            # Ctrl-C still ends the run, unsaved.
+            Pty.size(p.fd, 60, 20)
+            p.until(b"Ctrl-C")
+            p.send(b"\x03")
+            self.assertEqual(os.waitstatus_to_exitcode(p.wait()), -signal.SIGINT)
+            self.assertFalse(os.path.exists(os.path.join(p.dir, "backup.cfg")))
+            with open(os.path.join(p.dir, "cv.cfg"), "rb") as f:
+                self.assertEqual(f.read(), sample)
+
+
+if __name__ == "__main__":
+    if len(sys.argv) < 3:
+        sys.exit(__doc__)
+    PROGRAM, SAMPLE = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    unittest.main(argv=[sys.argv[0]], verbosity=2)
