@@ -13,14 +13,13 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import tmux_harness  # noqa: E402
 from screen_cells import (  # noqa: E402
     MAIN_MENU,
     cell,
     cells,
     check_terminal_given_back,
     expected_look,
-    has_terminfo,
+    require_terminfo,
     look,
     reach_main_menu,
 )
@@ -48,13 +47,12 @@ def sample_bytes():
         return f.read()
 
 
-@unittest.skipUnless(tmux_harness.tmux_available(), "tmux is not installed")
 class Palettes(unittest.TestCase):
     def test_each_form(self):
         for name, term, env, palette, colours in FORMS:
             with self.subTest(name):
-                if term is not None and not has_terminfo(term):
-                    self.fail(f"no terminfo for {term}: install ncurses-term")
+                if term is not None:
+                    require_terminfo(term)
                 self.run_form(term, env, palette, colours)
 
     def run_form(self, term, env, palette, colours):
