@@ -22,8 +22,10 @@ struct TerminalInfo {
     std::string leaveAlternateScreen;
     std::string clearScreen;
     std::string enterAlternateScreen;
-    std::string scrollRegion;  // csr, to undo what another program left set
-    std::string alert;         // bel, or the flash where there is none
+    std::string scrollRegion;       // csr, to undo what another program left set
+    std::string alert;              // bel, or the flash where there is none
+    std::string pasteOn, pasteOff;  // bracketed paste (BE, BD)
+    bool reportsMouse = false;      // kmous: the terminal has xterm's mouse reports
     // What the screen writer draws with; its expand is expandCapability.
     TerminalStrings strings;
 };
