@@ -368,47 +368,41 @@ void KeyDecoder::feedString(std::uint8_t byte) {
 // Between the brackets, text is kept as pasted characters; controls, line
 // ends and escape sequences are dropped, so a paste never presses a key.
 void KeyDecoder::feedPaste(std::uint8_t byte) {
-    if (!pending_.empty()) {
-        const bool csi = pending_.size() > 1 && pending_[1] == '[';
-        if (pending_.size() == 1) {
-            if (byte == '[' || byte == 'O') {
-                pending_ += static_cast<char>(byte);
-                return;
-            }
-            pending_.clear();
-            if (byte == escape) {
-                pending_.assign(1, static_cast<char>(escape));
-                return;
-            }
-        } else if (!csi) {
-            pending_.clear();  // Escape O and its final byte
-            return;
-        } else if (byte >= 0x20 && byte <= 0x3F) {
-            if (pending_.size() < longestKept) pending_ += static_cast<char>(byte);
-            return;
-        } else if (byte >= 0x40 && byte <= 0x7E) {
-            pending_ += static_cast<char>(byte);
-            const bool ended = pending_ == pasteEnd;
-            pending_.clear();
-            if (ended) finish(-1);
-            return;
-        } else {
-            pending_.clear();
-            if (byte == escape) {
-                pending_.assign(1, static_cast<char>(escape));
-                return;
-            }
-        }
-    }
+    if (!pending_.empty() && feedPasteSequence(byte)) return;
     if (byte == escape) {
         pending_.assign(1, static_cast<char>(escape));
-        return;
-    }
-    if (byte >= 0x20 && byte < 0x7F) {
+    } else if (byte >= 0x20 && byte < 0x7F) {
         keys_.push_back(pastedKey | byte);
     } else if (byte >= 0x80 && startUtf8(byte)) {
         utf8Pasted_ = true;
     }
+}
+
+// An escape sequence inside a paste, pending_ so far: true when the byte
+// belongs to it. Only the end bracket means anything.
+bool KeyDecoder::feedPasteSequence(std::uint8_t byte) {
+    const bool csi = pending_.size() > 1 && pending_[1] == '[';
+    if (pending_.size() == 1 && (byte == '[' || byte == 'O')) {
+        pending_ += static_cast<char>(byte);
+        return true;
+    }
+    if (pending_.size() == 2 && !csi) {
+        pending_.clear();  // Escape O and its final byte
+        return true;
+    }
+    if (csi && byte >= 0x20 && byte <= 0x3F) {
+        if (pending_.size() < longestKept) pending_ += static_cast<char>(byte);
+        return true;
+    }
+    if (csi && byte >= 0x40 && byte <= 0x7E) {
+        pending_ += static_cast<char>(byte);
+        const bool ended = pending_ == pasteEnd;
+        pending_.clear();
+        if (ended) finish(-1);
+        return true;
+    }
+    pending_.clear();  // cut short: the byte is read afresh
+    return false;
 }
 
 void KeyDecoder::feedSequence(std::uint8_t byte) {

@@ -84,6 +84,7 @@ class KeyDecoder {
     void feedX10(std::uint8_t byte);
     void feedString(std::uint8_t byte);
     void feedPaste(std::uint8_t byte);
+    bool feedPasteSequence(std::uint8_t byte);
     bool startUtf8(std::uint8_t byte);
     int finishCsi();
     int csiUKey(std::string_view parameters) const;

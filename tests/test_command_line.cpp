@@ -43,6 +43,6 @@ TEST(CommandLine, HelpNamesTheFilesKeysAndStatuses) {
     const char* argv[] = {"varnoset", "--help"};
     const std::string help = parseCommandLine(2, argv).out;
     for (const char* needle : {"cv.cfg", "new.cfg", "backup.cfg", "cv.log", "Alt+1 ... Alt+7",
-                               "Exit status", "current directory"})
+                               "Exit status", "current directory", "VARNOSET_MOUSE=0"})
         EXPECT_NE(help.find(needle), std::string::npos) << needle;
 }

@@ -12,17 +12,12 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from tmux_harness import (  # noqa: E402
-    MAIN_MENU, START_WINDOW, Client, Session, reach_main_menu, reach_start_window)
+    MAIN_MENU, START_WINDOW, Client, Session, read_bytes, reach_main_menu, reach_start_window)
 
 PROGRAM = None
 SAMPLE = None
 
 MOODS = "| Moods -- Varnoset  |"
-
-
-def sample_bytes():
-    with open(SAMPLE, "rb") as f:
-        return f.read()
 
 
 def bar_on(s, row):
@@ -32,7 +27,7 @@ def bar_on(s, row):
 
 class MousePaste(unittest.TestCase):
     def session(self, **options):
-        s = Session(PROGRAM, files={"cv.cfg": sample_bytes()}, mouse=True, **options)
+        s = Session(PROGRAM, files={"cv.cfg": read_bytes(SAMPLE)}, mouse=True, **options)
         self.addCleanup(s.close)
         client = Client(s)
         self.addCleanup(client.close)
@@ -59,7 +54,7 @@ class MousePaste(unittest.TestCase):
         s.wait_for_text(MAIN_MENU)
         s.send("Escape")
         self.assertEqual(s.wait_for_exit(), 0)
-        expected = sample_bytes().replace(b"Mood Happy as a clam\r\n", b"Mood I Love VNS 1.01\r\n")
+        expected = read_bytes(SAMPLE).replace(b"Mood Happy as a clam\r\n", b"Mood I Love VNS 1.01\r\n")
         expected = expected.replace(b"Mood Drinking coffee\r\n",
                                     b"Mood Drinking coffee tea!\r\n")
         self.assertEqual(s.read("cv.cfg"), expected)
