@@ -722,7 +722,18 @@ constexpr int steeringKeys[] = {keyEnter,
                                 177,
                                 219,
                                 128,
-                                0xE9};
+                                0xE9,
+                                // Clicks on menu lines, list rows and buttons,
+                                // the wheel, and pasted text.
+                                pointerCode(Pointer::click, 5, 13),
+                                pointerCode(Pointer::click, 5, 16),
+                                pointerCode(Pointer::click, 5, 19),
+                                pointerCode(Pointer::click, 30, 5),
+                                pointerCode(Pointer::click, 50, 12),
+                                pointerCode(Pointer::click, 20, 12),
+                                pointerCode(Pointer::wheelUp, 40, 12),
+                                pointerCode(Pointer::wheelDown, 40, 12),
+                                pastedKey | 'p'};
 constexpr std::size_t steeringCount = std::size(steeringKeys);
 static_assert(steeringCount < 0x5F);
 // This script byte types nothing: the next allocation the program makes fails.

@@ -36,6 +36,7 @@ class MousePaste(unittest.TestCase):
     def test_click_menu_line_row_and_bar_then_paste_into_the_field(self):
         s, client = self.session()
         reach_main_menu(s)
+        self.assertEqual(s.pane("#{mouse_standard_flag}#{mouse_sgr_flag}"), "11")
         client.click(8, 13)  # "F1: Edit Mood Kludges"
         s.wait_for_text(MOODS)
         client.click(30, 5)  # the third mood, "Drinking coffee"
@@ -79,6 +80,7 @@ class MousePaste(unittest.TestCase):
     def test_mouse_off_leaves_clicks_to_the_terminal(self):
         s, client = self.session(env={"VARNOSET_MOUSE": "0"})
         menu = reach_main_menu(s)
+        self.assertEqual(s.pane("#{mouse_standard_flag}#{mouse_sgr_flag}"), "00")
         client.click(8, 13)
         time.sleep(0.5)
         self.assertEqual(s.wait_for_stable(), menu)

@@ -1,5 +1,6 @@
-// Clicks, the wheel and pastes through whole runs: each must draw exactly
-// what the keys it stands for draw, and do nothing where no key would.
+// Input as terminals send it, through whole runs: CR LF and Escape typed
+// ahead, clicks, the wheel and pastes. Each must draw exactly what the keys it
+// stands for draw, and do nothing where no key would.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -44,13 +45,15 @@ struct Outcome {
     std::string saved;
 };
 
-// The whole program on the sample: splash, "Edit Cv.cfg", then the script.
-Outcome run(const std::vector<int>& script) {
+// The whole program on the sample: by default past the splash and "Edit
+// Cv.cfg", then the script.
+Outcome run(const std::vector<int>& script,
+            const std::vector<int>& start = keys({'x', key::enter})) {
     ScratchDir dir;
     dir.write("cv.cfg", fixture("sample"));
     dir.write("cv.log", "log\r\n");
     startHeadless({});
-    auto owned = std::make_unique<SeenAtKeys>(keys({'x', key::enter}) + script);
+    auto owned = std::make_unique<SeenAtKeys>(start + script);
     SeenAtKeys& backend = *owned;
     installBackend(std::move(owned));
     try {
@@ -64,6 +67,30 @@ Outcome run(const std::vector<int>& script) {
 // The screen at the read that follows the nth key of the script (0-based).
 const ScreenImage& after(const Outcome& r, std::size_t nth) {
     return r.seen.at(2 + nth + 1);
+}
+
+TEST(Keys, CrLfAnswersTheWizardAsOneEnter) {
+    auto answers = [](const std::string& enter) {
+        std::string out;
+        for (const char* answer :
+             {"Joe Point", "2:280/1208.99", "af", "pk", "joe@example.org", "ZIP"})
+            out += answer + enter;
+        return decoded(out + " ");  // the last key closes the farewell
+    };
+    const auto install = keys({'x', key::right, key::enter});
+    const Outcome newlineMode = run(answers("\r\n"), install);
+    EXPECT_EQ(newlineMode.saved, run(answers("\r"), install).saved);
+    EXPECT_NE(newlineMode.saved.find("2:280/1208.99"), std::string::npos);
+    EXPECT_NE(newlineMode.saved.find("joe@example.org"), std::string::npos);
+}
+
+TEST(Keys, EscapeTypedAheadOfAKeyEndsTheSplash) {
+    // Both in one read during the tone sweep: the splash takes Escape, the
+    // start window ignores the letter and Enter then opens the main menu.
+    const Outcome ahead = run(keys({key::enter, key::escape}), decoded("\x1bq"));
+    const Outcome typed = run(keys({key::enter, key::escape}), keys({key::escape, 'q'}));
+    EXPECT_EQ(ahead.seen, typed.seen);
+    EXPECT_EQ(ahead.saved, typed.saved);
 }
 
 TEST(Mouse, AClickOnAMenuLineIsItsFunctionKey) {
