@@ -181,19 +181,7 @@ TEST(Mouse, TheWheelMovesTheBarAsUpAndDownDo) {
 TEST(Mouse, AClickOnAButtonMarksItAndChoosesIt) {
     // The start window: "Edit Cv.cfg" in columns 17 to 33 of row 12, then a
     // gap, then "1st Time Install" in 39 to 60. Runs start past the splash.
-    auto start = [](const std::vector<int>& script) {
-        ScratchDir dir;
-        dir.write("cv.cfg", fixture("sample"));
-        startHeadless({});
-        auto owned = std::make_unique<SeenAtKeys>(keys({'x'}) + script);
-        SeenAtKeys& backend = *owned;
-        installBackend(std::move(owned));
-        try {
-            runProgram();
-        } catch (const KeyScriptExhausted&) {
-        }
-        return backend.seen;
-    };
+    auto start = [](const std::vector<int>& script) { return run(script, keys({'x'})).seen; };
     for (const int column : {39, 60})
         EXPECT_EQ(start({click(column, 12)}).at(2), start({key::right, key::enter}).at(3))
             << column;
