@@ -419,7 +419,8 @@ void TerminalBackend::send(const std::string& bytes) {
 }
 
 // What the signal handlers write: every mode's reset, the plain look, and
-// the way off the screen. Rewritten only with those signals blocked.
+// the way off the screen. Rewritten only before the handlers are installed
+// or with their signals blocked.
 void TerminalBackend::setRestoreText() {
     const std::string restore = modes_.off + plainLook_ + leaveScreen_;
     restoreData.length = std::min(restore.size(), sizeof restoreData.text);

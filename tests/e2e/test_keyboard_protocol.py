@@ -24,6 +24,14 @@ ESCAPE = b"\x1b[27u"
 F1, DOWN = b"\x1bOP", b"\x1b[B"
 MOOD_CAPTION = "Moods -- Varnoset".encode()
 MENU_LINE = b"F1: Edit Mood Kludges"
+# Each mode the run sets, with its reset.
+MODES = [(PUSH, POP), (b"\x1b[?2004h", b"\x1b[?2004l"), (b"\x1b[?1000h", b"\x1b[?1000l"),
+         (b"\x1b[?1006h", b"\x1b[?1006l")]
+
+
+def given_back(output):
+    """Whether every mode was reset after it was last set."""
+    return all(output.rfind(reset) > output.rfind(set_) >= 0 for set_, reset in MODES)
 
 
 class Terminal:
@@ -68,6 +76,7 @@ class KeyboardProtocol(unittest.TestCase):
         self.assertEqual(self.t.s.keyboard_flags, [], "popped")
         self.assertEqual(self.t.s.output.count(PUSH), 1)
         self.assertEqual(self.t.s.output.count(POP), 1)
+        self.assertTrue(given_back(self.t.s.output))
 
     def test_escape_at_once_and_a_split_arrow_is_the_arrow(self):
         self.t.to_menu()
@@ -118,7 +127,7 @@ class KeyboardProtocol(unittest.TestCase):
                         os.kill(t.s.pid, signal.SIGTERM)
                     self.assertEqual(t.s.wait(), status)
                     # The handler's restore text, written on the way out.
-                    self.assertGreater(t.s.output.rfind(POP), t.s.output.rfind(PUSH))
+                    self.assertTrue(given_back(t.s.output))
                 finally:
                     t.close()
 
