@@ -466,6 +466,7 @@ void KeyDecoder::feedSequence(std::uint8_t byte) {
         case Mode::escape:
             if (byte == '[') {
                 mode_ = Mode::csi;
+                escapeAhead_ = escapeBefore_;
                 escapeBefore_ = false;
             } else if (byte == 'O') {
                 mode_ = Mode::ss3;
@@ -532,6 +533,11 @@ int KeyDecoder::finishCsi() {
     const std::string_view sequence = pending_;
     const std::uint8_t final = sequence.back();
     const std::string_view parameters = sequence.substr(2, sequence.size() - 3);
+    const bool report =
+        sequence == pasteStart || (final == 'M' && parameters.empty() && mouseReports_) ||
+        (!parameters.empty() && parameters.front() >= '<' && parameters.front() <= '?');
+    if (report && escapeAhead_) keys_.push_back(keyEscape);
+    escapeAhead_ = false;
     if (sequence == pasteStart) {
         pending_.clear();
         overflowed_ = false;
@@ -649,6 +655,7 @@ void KeyDecoder::finish(int key) {
     overflowed_ = false;
     escapeBefore_ = false;
     stringEscape_ = false;
+    escapeAhead_ = false;
     utf8Pasted_ = false;
     x10_.clear();
 }

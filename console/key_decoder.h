@@ -118,6 +118,9 @@ class KeyDecoder {
     bool escapeUnambiguous_ = false;  // the pending Escape came under the protocol
     bool mouseReports_ = false;
     bool stringEscape_ = false;  // an Escape inside a control string
+    // An Escape came before this Escape [: Alt if it is a key, a key of its
+    // own if it is a report or an answer, which no terminal sends with Alt.
+    bool escapeAhead_ = false;
     std::string x10_;
     bool protocolFlags_ = false;  // the keyboard protocol's flags were reported
     int protocolAnswer_ = unanswered;

@@ -292,6 +292,9 @@ const std::vector<Case> replyCases = {
     {"a string cut short by a control", "\x1b]11;rgb\rx", {keyEnter, 'x'}},
     {"a string cut short by a sequence", "\x1b]11;\x1b[A", {ext(scan::up)}},
     {"a string cancelled", "\x1b]11;\x18x", {'x'}},
+    {"Escape just before a report or a paste",
+     "\x1b\x1b[?62c\x1b\x1b[<0;1;1M\x1b\x1b[200~a\x1b[201~",
+     {keyEscape, keyEscape, pointerCode(Pointer::click, 1, 1), keyEscape, pasted('a')}},
 };
 
 void expectCases(const std::vector<Case>& cases) {
