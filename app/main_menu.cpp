@@ -7,6 +7,7 @@
 #include "console/cp437.h"
 #include "editors/editors.h"
 #include "editors/user_record.h"
+#include "ui/click_map.h"
 
 namespace {
 
@@ -86,6 +87,12 @@ void putText(ScreenImage& image, int x, int y, std::string_view utf8, std::uint8
     for (char c : utf8ToCp437(utf8)) put(image, x++, y, static_cast<std::uint8_t>(c), attribute);
 }
 
+constexpr std::array<std::string_view, 7> keyLines = {
+    "F1: Edit Mood Kludges",     "F2: Edit Origin Lines", "F3: Edit Shift Keys",
+    "F4: User Editor",           "F5: Delete cv.log",     "F6: Color Editor",
+    "F7: Edit Echo Descriptions"};
+constexpr int keyLineColumn = 3, firstKeyLine = 13;
+
 ScreenImage buildMainMenuScreen() {
     ScreenImage image{};
     for (int y = 1; y <= screenRows; ++y)
@@ -95,12 +102,8 @@ ScreenImage buildMainMenuScreen() {
     putText(image, 2, 10, "╥ ┌  ╥──┐ ╥  ┬  ╓─┐", labelColour);
     putText(image, 2, 11, "╟─┴┐ ╟─   ╙──┤  ╙─┐ o", labelColour);
     putText(image, 2, 12, "╨  ┴ ╨──┘ ╙──┘ ╙──┘ o", labelColour);
-    constexpr std::array<std::string_view, 7> keyLines = {
-        "F1: Edit Mood Kludges",     "F2: Edit Origin Lines", "F3: Edit Shift Keys",
-        "F4: User Editor",           "F5: Delete cv.log",     "F6: Color Editor",
-        "F7: Edit Echo Descriptions"};
     for (std::size_t i = 0; i < keyLines.size(); ++i)
-        putText(image, 3, 13 + static_cast<int>(i), keyLines[i], keyColour);
+        putText(image, keyLineColumn, firstKeyLine + static_cast<int>(i), keyLines[i], keyColour);
     putText(image, 35, 16, "- Use Arrow Keys to go through menus", hintColour);
     putText(image, 35, 17, "- Press Enter to edit what's selected.", hintColour);
     putText(image, 35, 18, "- Press escape to exit menus, and save changes", hintColour);
@@ -117,9 +120,16 @@ const ScreenImage& mainMenuScreen() {
 void runMainMenu() {
     // Drawn once: every editor's window restores it when it closes.
     screenCells = mainMenuScreen();
+    // A click on a function-key line is that key.
+    ClickMap clicks;
+    for (std::size_t i = 0; i < keyLines.size(); ++i) {
+        const int row = firstKeyLine + static_cast<int>(i);
+        clicks.addKeys(row, keyLineColumn, keyLineColumn + static_cast<int>(keyLines[i].size()) - 1,
+                       {extendedKey | (scan::f1 + static_cast<int>(i))});
+    }
     int key = 0;
     while (key != keyEscape) {
-        key = readKey();
+        key = readKey(clicks);
         if (key != 0) continue;
         switch (readKey()) {
             case scan::f1:

@@ -6,6 +6,7 @@ Shared by the terminal output and the CPU benchmarks. Standard library only.
 import fcntl
 import os
 import pty
+import re
 import select
 import shutil
 import struct
@@ -16,9 +17,11 @@ import time
 COLUMNS, ROWS = 80, 25
 
 
-def key_bytes(caps, name):
-    """The bytes a terminal of this description sends for a key name."""
-    named = {"enter": b"\r", "esc": b"\x1b", "bs": b"\x7f", "space": b" "}
+def key_bytes(caps, name, keyboard_protocol=False):
+    """The bytes a terminal of this description sends for a key name; with
+    the progressive keyboard protocol pushed, Escape is a sequence."""
+    named = {"enter": b"\r", "esc": b"\x1b[27u" if keyboard_protocol else b"\x1b",
+             "bs": b"\x7f", "space": b" "}
     if name in named:
         return named[name]
     capability = {
@@ -38,9 +41,16 @@ def key_bytes(caps, name):
 
 
 class Session:
-    """One run of argv in a fresh pty, in a scratch copy of the given files."""
+    """One run of argv in a fresh pty, in a scratch copy of the given files.
 
-    def __init__(self, argv, term, files=(), env_extra=None):
+    The pty plays a terminal that answers the cursor position and device
+    attributes requests and, with keyboard_protocol, the progressive keyboard
+    protocol's query; keyboard_flags is its stack of pushed flags."""
+
+    def __init__(self, argv, term, files=(), env_extra=None, keyboard_protocol=False):
+        self.keyboard_protocol = keyboard_protocol
+        self.keyboard_flags = []
+        self._tail = b""  # the end of the output, where a request may be cut
         self.workdir = tempfile.mkdtemp(prefix="varnoset-bench-")
         for source, name in files:
             shutil.copyfile(source, os.path.join(self.workdir, name))
@@ -95,12 +105,35 @@ class Session:
                 self.bursts.append([now, now])
             last = now
             chunk += data
-            # Cursor position report, for programs that ask the terminal.
-            if b"\x1b[6n" in data:
-                os.write(self.fd, b"\x1b[1;1R")
+            self.answer(data)
         self.output += chunk
         self.sample_memory()
         return bytes(chunk), first, last
+
+    def answer(self, data):
+        """Answers what the program asked the terminal, in order. A request
+        split between two reads is answered once it is whole."""
+        seen = self._tail + data
+        last = 0
+        for match in re.finditer(rb"\x1b\[(6n|c|\?u|>(\d*)u|<(\d*)u)", seen):
+            last = match.end()
+            what = match.group(1)
+            if what == b"6n":
+                os.write(self.fd, b"\x1b[1;1R")
+            elif what == b"c":
+                os.write(self.fd, b"\x1b[?62;22c")
+            elif not self.keyboard_protocol:
+                continue
+            elif what == b"?u":
+                flags = self.keyboard_flags[-1] if self.keyboard_flags else 0
+                os.write(self.fd, b"\x1b[?%du" % flags)
+            elif what.startswith(b">"):
+                self.keyboard_flags.append(int(match.group(2) or 0))
+            else:
+                for _ in range(int(match.group(3) or 1)):
+                    if self.keyboard_flags:
+                        self.keyboard_flags.pop()
+        self._tail = seen[max(last, len(seen) - 8):]
 
     def sample_memory(self):
         """Keeps the program's peak resident set so far. Read from /proc, as

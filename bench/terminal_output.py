@@ -55,6 +55,8 @@ DIALOG_MENU = ["dialog", "--menu", "Pick one", "0", "0", "0",
                "1", "One", "2", "Two", "3", "Three", "4", "Four"]
 RATIO_TARGET = 1.2
 ESCAPE_TARGET_MS = 30.0
+PROTOCOL_ESCAPE_TARGET_MS = 2.0
+ESCAPE_ROUNDS = 10
 MEMORY_TARGET_KIB = 3 * 1024
 
 
@@ -153,6 +155,35 @@ def run_session(binary, sample, terminal, args):
     return results, status, rss
 
 
+def escape_latency(binary, sample, terminal, protocol, rounds=ESCAPE_ROUNDS):
+    """Median time from Escape to the first byte of the reaction, Escape
+    closing the mood editor, in a pty that plays a terminal with or without
+    the progressive keyboard protocol."""
+    session = pty_session.Session([binary], terminal.term, [(sample, "cv.cfg")],
+                                  keyboard_protocol=protocol)
+    times = []
+    try:
+        session.read_until_quiet(800)
+        for key in ("space", "enter"):
+            session.send(pty_session.key_bytes(terminal, key))
+            session.read_until_quiet(300)
+        pushed = bool(session.keyboard_flags)
+        escape = pty_session.key_bytes(terminal, "esc", keyboard_protocol=pushed)
+        for _ in range(rounds):
+            session.send(pty_session.key_bytes(terminal, "f1"))
+            session.read_until_quiet(200)
+            sent = session.send(escape)
+            _, first, _ = session.read_until_quiet(200)
+            times.append(ms(first, sent))
+        session.send(escape)
+        session.wait()
+    finally:
+        session.close()
+    if protocol and not pushed:
+        raise SystemExit("the program never pushed the keyboard protocol")
+    return median([t for t in times if t is not None])
+
+
 def run_dialog(terminal, args):
     if shutil.which("dialog") is None:
         return None
@@ -199,6 +230,12 @@ def one_term(args):
     once per process) and prints the figures as JSON."""
     term = args.term
     terminal = screen_cost.Terminal(*terminal_form(term))
+    escapes = {name: median([escape_latency(args.binary, args.sample, terminal, protocol)
+                             for _ in range(args.runs)])
+               for name, protocol in (("escape_protocol_ms", True), ("escape_legacy_ms", False))}
+    if args.escape_only:
+        json.dump({"term": term, **escapes}, sys.stdout)
+        return
     needed, needed_kinds = zip(*needed_bytes(terminal, args.driver, args.sample, False))
     needed_acs = [cost for cost, _ in needed_bytes(terminal, args.driver, args.sample, True)]
     runs, dialogs, statuses, rss = [], [], [], []
@@ -232,7 +269,7 @@ def one_term(args):
     first_burst = median([run[0]["first_burst_ms"] for run in runs if run[0]["first_burst_ms"]])
     json.dump({"term": term, "steps": steps, "first_burst_ms": first_burst,
                "anon_kib": max(r[1] for r in rss), "pss_kib": max(r[2] for r in rss), "exit_status": statuses, "rss_kib": max(r[0] for r in rss),
-               "dialog": dialog, "runs": args.runs}, sys.stdout)
+               "dialog": dialog, "runs": args.runs, **escapes}, sys.stdout)
 
 
 def median(values):
@@ -264,6 +301,7 @@ def report(all_terms):
               f"(target {ESCAPE_TARGET_MS:.0f} ms)")
         if escape["first_ms"] is None or escape["first_ms"] > ESCAPE_TARGET_MS:
             failures.append(f"{term}: Escape reaction {escape['first_ms']} ms")
+        escape_figures(data, failures)
         frame = data["steps"][0]
         dialog = data["dialog"]
         if dialog:
@@ -284,6 +322,15 @@ def report(all_terms):
     print("\nTargets missed:" if failures else "\nEvery target met.")
     for failure in failures:
         print(f"- {failure}")
+
+
+def escape_figures(data, failures):
+    print(f"Escape to first byte of the reaction, {ESCAPE_ROUNDS} rounds of F1 and Escape: "
+          f"with the keyboard protocol {fmt(data['escape_protocol_ms'])} ms "
+          f"(target {PROTOCOL_ESCAPE_TARGET_MS:.0f} ms), without "
+          f"{fmt(data['escape_legacy_ms'])} ms")
+    if data["escape_protocol_ms"] is None or data["escape_protocol_ms"] > PROTOCOL_ESCAPE_TARGET_MS:
+        failures.append(f"{data['term']}: Escape with the protocol {data['escape_protocol_ms']} ms")
 
 
 def split(kinds):
@@ -310,6 +357,8 @@ def main():
                         help="silence that ends the output of a key")
     parser.add_argument("--dump", help="directory for the raw output of each step (first run)")
     parser.add_argument("--json", action="store_true", help="print the figures as JSON")
+    parser.add_argument("--escape-only", action="store_true",
+                        help="only the Escape latency, with and without the keyboard protocol")
     parser.add_argument("--term", help=argparse.SUPPRESS)
     args = parser.parse_args()
     args.environment = form_environment(args.term) if args.term else {}
@@ -324,12 +373,22 @@ def main():
                  "--binary", args.binary, "--driver", args.driver, "--sample", args.sample,
                  "--runs", str(args.runs), "--frame-quiet-ms", str(args.frame_quiet_ms),
                  "--key-quiet-ms", str(args.key_quiet_ms)]
+        if args.escape_only:
+            child.append("--escape-only")
         if args.dump:
             child += ["--dump", os.path.abspath(args.dump)]
         out = subprocess.run(child, check=True, capture_output=True, text=True).stdout
         all_terms.append(json.loads(out))
     if args.json:
         json.dump(all_terms, sys.stdout, indent=1)
+    elif args.escape_only:
+        failures = []
+        for data in all_terms:
+            print(f"TERM={data['term']}: ", end="")
+            escape_figures(data, failures)
+        print("\nTargets missed:" if failures else "\nEvery target met.")
+        for failure in failures:
+            print(f"- {failure}")
     else:
         report(all_terms)
 

@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,8 @@ struct ConsoleState {
     int cursorColumn = 1;  // absolute
     int cursorRow = 1;
     int shape = 2;
-    int pendingScan = -1;  // second half of an extended key
+    int pendingScan = -1;       // second half of an extended key
+    std::deque<int> clickKeys;  // the rest of the keys a click stands for
 };
 
 ConsoleState state;
@@ -208,16 +210,35 @@ void restoreScreenRect(int left, int top, int right, int bottom,
 }
 
 int readKey() {
+    static const InputMeaning nothing;
+    return readKey(nothing);
+}
+
+int readKey(const InputMeaning& meaning) {
     if (state.pendingScan >= 0) {
         const int scanCode = state.pendingScan;
         state.pendingScan = -1;
         return scanCode;
     }
-    if (!backend) endProgram(1, ExitView::keepTopRow);
-    present();
-    int key = backend->nextKey();
-    // A plain NUL would read as the start of an extended key: drop it.
-    while (key == 0) key = backend->nextKey();
+    int key = 0;
+    if (!state.clickKeys.empty()) {
+        key = state.clickKeys.front();
+        state.clickKeys.pop_front();
+    } else {
+        if (!backend) endProgram(1, ExitView::keepTopRow);
+        present();
+        // A plain NUL would read as the start of an extended key: drop it.
+        while (key == 0) {
+            key = backend->nextKey();
+            if (isPasted(key)) {
+                if (!meaning.takesPaste()) key = 0;
+            } else if (isPointer(key)) {
+                const std::vector<int> keys = meaning.keysFor(pointerEventOf(key));
+                key = keys.empty() ? 0 : keys.front();
+                if (!keys.empty()) state.clickKeys.assign(keys.begin() + 1, keys.end());
+            }
+        }
+    }
     if (key & extendedKey) {
         state.pendingScan = key & 0xFF;
         return 0;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 constexpr int screenColumns = 80;
 constexpr int screenRows = 25;
@@ -29,6 +30,42 @@ constexpr int up = 72, pageUp = 73, left = 75, right = 77, down = 80, pageDown =
 
 constexpr int keyEnter = 13, keyEscape = 27, keyBackspace = 8;
 
+// Input that is no key of its own, delivered through Backend::nextKey beside
+// the keys: a character of a paste (pastedKey | code page 437 byte, never a
+// control code) and a mouse report on a screen cell.
+constexpr int pastedKey = 0x200;
+constexpr int pointerInput = 0x100000;
+
+enum class Pointer { click, wheelUp, wheelDown };
+struct PointerEvent {
+    Pointer kind;
+    int column, row;  // absolute, 1-based; 1 to 255 each
+};
+constexpr int pointerCode(Pointer kind, int column, int row) {
+    return pointerInput | static_cast<int>(kind) << 16 | (row & 0xFF) << 8 | (column & 0xFF);
+}
+constexpr bool isPointer(int input) {
+    return (input & pointerInput) != 0;
+}
+constexpr PointerEvent pointerEventOf(int input) {
+    return {static_cast<Pointer>((input >> 16) & 3), input & 0xFF, (input >> 8) & 0xFF};
+}
+constexpr bool isPasted(int input) {
+    return (input & ~0xFF) == pastedKey;
+}
+
+// What the screen waiting for a key makes of a click and of a paste. readKey()
+// reads with a meaning that has none: clicks and pastes are ignored there.
+class InputMeaning {
+  public:
+    virtual ~InputMeaning() = default;
+    // The keys a click or wheel notch stands for here, as the backend delivers
+    // keys (extendedKey | scan for an extended one); none: it is ignored.
+    virtual std::vector<int> keysFor(const PointerEvent&) const { return {}; }
+    // Whether pasted text is typed here.
+    virtual bool takesPaste() const { return false; }
+};
+
 // How the terminal is left when the run ends.
 enum class ExitView {
     cleared,     // blank screen, cursor top-left
@@ -41,7 +78,8 @@ class Backend {
     // Shows the screen; called whenever the program is about to wait.
     virtual void present(const ScreenImage& cells, int cursorColumn, int cursorRow,
                          int cursorShape) = 0;
-    // Blocks for one key: a code page 437 byte, or extendedKey | scan code.
+    // Blocks for one key: a code page 437 byte, or extendedKey | scan code;
+    // or a pasted character or a mouse report on a screen cell (see above).
     virtual int nextKey() = 0;
     virtual void bell() = 0;
     virtual void tone(int hertz) = 0;
@@ -81,6 +119,8 @@ void saveScreenRect(int left, int top, int right, int bottom, std::span<std::uin
 void restoreScreenRect(int left, int top, int right, int bottom,
                        std::span<const std::uint8_t> buffer);
 int readKey();
+// The same, where clicks and pastes mean what meaning says.
+int readKey(const InputMeaning& meaning);
 void setCursorShape(int shape);
 int cursorShape();
 void speakerOn(int hertz);

@@ -1,6 +1,7 @@
 #include "console/key_decoder.h"
 
 #include <algorithm>
+#include <array>
 
 #include "console/console.h"
 #include "console/cp437.h"
@@ -52,12 +53,9 @@ int lookUp(const ScanFor (&table)[n], int what) {
     return -1;
 }
 
-// Escape [ parameters final. Modifier parameters (";5") are ignored.
-int csiKey(std::string_view sequence) {
-    const std::string_view parameters = sequence.substr(2, sequence.size() - 3);
-    const std::uint8_t final = sequence.back();
-    // Private parameters are reports (mouse, device attributes), not keys.
-    if (!parameters.empty() && parameters.front() >= '<' && parameters.front() <= '?') return -1;
+// Escape [ parameters final, for the keys of the tables above. Modifier
+// parameters (";5") are ignored.
+int csiTableKey(std::string_view parameters, std::uint8_t final) {
     if (final == '~' || final == '^' || final == '$' || final == '@') {
         int number = 0;
         std::size_t i = 0;
@@ -66,17 +64,72 @@ int csiKey(std::string_view sequence) {
         if (i == 0) return -1;
         return lookUp(numberedKeys, number);
     }
+    // Escape [ row ; column R is a cursor position report, which xterm's F3
+    // with a modifier (Escape [ 1 ; 2 R) cannot be told from: neither is a key.
+    if (final == 'R' && parameters.find(';') != std::string_view::npos) return -1;
     return lookUp(letterKeys, final);
 }
+
+// The numbers of a parameter list, each the first of its colon-separated
+// parts; missing ones are 0. Stops at the first character that is neither.
+std::array<int, 4> numbersOf(std::string_view parameters) {
+    std::array<int, 4> numbers{};
+    std::size_t field = 0;
+    bool subParameter = false;
+    for (const char c : parameters) {
+        if (c == ';') {
+            if (++field >= numbers.size()) break;
+            subParameter = false;
+        } else if (c == ':') {
+            subParameter = true;
+        } else if (c >= '0' && c <= '9') {
+            if (!subParameter) numbers[field] = std::min(numbers[field] * 10 + (c - '0'), 1 << 22);
+        } else {
+            break;
+        }
+    }
+    return numbers;
+}
+
+// The progressive keyboard protocol gives keypad keys code points of their own.
+struct KeypadKey {
+    int codePoint;
+    int key;
+};
+constexpr KeypadKey keypadKeys[] = {
+    {57409, '.'},
+    {57410, '/'},
+    {57411, '*'},
+    {57412, '-'},
+    {57413, '+'},
+    {57414, keyEnter},
+    {57415, '='},
+    {57416, ','},
+    {57417, extended(scan::left)},
+    {57418, extended(scan::right)},
+    {57419, extended(scan::up)},
+    {57420, extended(scan::down)},
+    {57421, extended(scan::pageUp)},
+    {57422, extended(scan::pageDown)},
+    {57423, extended(otherScan::home)},
+    {57424, extended(otherScan::end)},
+    {57425, extended(otherScan::insert)},
+    {57426, extended(scan::del)},
+};
+constexpr int keypadZero = 57399;
+
+constexpr int altBit = 2, ctrlBit = 4;
+// Caps Lock and Num Lock are reported too; they change no key here.
+constexpr int lockBits = 64 | 128;
 
 // Escape O final: cursor and PF keys, and the keypad in application mode
 // (Escape O p to y are the digits).
 int ss3Key(std::uint8_t final) {
-    constexpr std::string_view keypadFinals = "jklmnoX", keypadKeys = "*+,-./=";
+    constexpr std::string_view keypadFinals = "jklmnoX", keypadSymbols = "*+,-./=";
     if (final == 'M') return keyEnter;
     if (final >= 'p' && final <= 'y') return '0' + (final - 'p');
     if (const auto at = keypadFinals.find(static_cast<char>(final)); at != std::string_view::npos)
-        return keypadKeys[at];
+        return keypadSymbols[at];
     return lookUp(letterKeys, final);
 }
 
@@ -86,6 +139,14 @@ int altKey(std::uint8_t byte) {
     if (byte >= '1' && byte <= '7') return extended(scan::f1 + (byte - '1'));
     return -1;
 }
+
+// Escape and these start a control string (DCS, OSC, APC, PM): a terminal's
+// answer to someone's question, never typed.
+bool startsString(std::uint8_t byte) {
+    return byte == 'P' || byte == ']' || byte == '_' || byte == '^';
+}
+
+constexpr std::string_view pasteStart = "\x1b[200~", pasteEnd = "\x1b[201~";
 
 }  // namespace
 
@@ -118,6 +179,15 @@ void KeyDecoder::feed(std::uint8_t byte) {
         case Mode::utf8:
             feedUtf8(byte);
             break;
+        case Mode::x10Mouse:
+            feedX10(byte);
+            break;
+        case Mode::string:
+            feedString(byte);
+            break;
+        case Mode::paste:
+            feedPaste(byte);
+            break;
         default:
             feedSequence(byte);
             break;
@@ -138,19 +208,26 @@ void KeyDecoder::setEscapeDelay(int milliseconds) {
     escapeDelay_ = std::clamp(milliseconds, 0, longestEscapeDelayMs);
 }
 
+// A lone Escape waits for the Escape delay, unless the terminal sends the
+// Escape key as a sequence: then it can only be a sequence cut short.
+int KeyDecoder::settleLimit() const {
+    return mode_ == Mode::escape && !escapeUnambiguous_ ? escapeDelay_ : partialDelayMs;
+}
+
 void KeyDecoder::elapse(int milliseconds) {
-    if (mode_ == Mode::ground) return;
-    const bool loneEscape = mode_ == Mode::escape;
-    const int limit = loneEscape ? escapeDelay_ : partialDelayMs;
+    const int limit = mode_ == Mode::ground ? partialDelayMs : settleLimit();
     // Even no time at all settles a lone Escape when the delay is zero.
     idleMs_ = std::min(idleMs_ + std::max(milliseconds, 0), std::max(limit, partialDelayMs));
-    if (idleMs_ >= limit) dropPartial();
+    if (mode_ == Mode::ground) {
+        if (idleMs_ >= partialDelayMs) afterCr_ = false;
+        return;
+    }
+    if (idleMs_ >= limit) settle();
 }
 
 int KeyDecoder::msUntilSettled() const {
     if (mode_ == Mode::ground) return -1;
-    const int limit = mode_ == Mode::escape ? escapeDelay_ : partialDelayMs;
-    return std::max(0, limit - idleMs_);
+    return std::max(0, settleLimit() - idleMs_);
 }
 
 int KeyDecoder::takeKey() {
@@ -160,34 +237,50 @@ int KeyDecoder::takeKey() {
 }
 
 void KeyDecoder::feedGround(std::uint8_t byte) {
+    const bool afterCr = afterCr_;
+    afterCr_ = false;
     if (byte == escape) {
         mode_ = Mode::escape;
         pending_.assign(1, static_cast<char>(escape));
         overflowed_ = false;
         escapeBefore_ = false;
+        escapeUnambiguous_ = unambiguousEscape_;
         return;
     }
     if (byte < 0x80) {
-        switch (byte) {
-            case '\r':
-            case '\n':
-                keys_.push_back(keyEnter);
-                break;
-            case 0x08:
-            case 0x7F:
-                keys_.push_back(keyBackspace);
-                break;
-            // NUL is the DOS prefix of an extended key, never a key itself.
-            case 0x00:
-                break;
-            default:
-                keys_.push_back(byte);
-                break;
-        }
+        // CR LF is one Enter: newline mode and telnet send both for it.
+        if (byte == '\n' && afterCr) return;
+        afterCr_ = byte == '\r';
+        feedByteKey(byte);
         return;
     }
-    // Lead bytes, with the second-byte range that rules out overlong forms,
-    // surrogates and code points past U+10FFFF.
+    if (startUtf8(byte)) utf8Pasted_ = false;
+}
+
+// One ASCII byte that is a key in itself.
+void KeyDecoder::feedByteKey(std::uint8_t byte) {
+    switch (byte) {
+        case '\r':
+        case '\n':
+            keys_.push_back(keyEnter);
+            break;
+        case 0x08:
+        case 0x7F:
+            keys_.push_back(keyBackspace);
+            break;
+        // NUL is the DOS prefix of an extended key, never a key itself.
+        case 0x00:
+            break;
+        default:
+            keys_.push_back(byte);
+            break;
+    }
+}
+
+// Lead bytes, with the second-byte range that rules out overlong forms,
+// surrogates and code points past U+10FFFF. False for a byte that starts
+// no character (a stray continuation byte or one never valid in UTF-8).
+bool KeyDecoder::startUtf8(std::uint8_t byte) {
     utf8Low_ = 0x80;
     utf8High_ = 0xBF;
     if (byte >= 0xC2 && byte <= 0xDF) {
@@ -204,26 +297,112 @@ void KeyDecoder::feedGround(std::uint8_t byte) {
         if (byte == 0xF0) utf8Low_ = 0x90;
         if (byte == 0xF4) utf8High_ = 0x8F;
     } else {
-        return;  // a stray continuation byte or one never valid in UTF-8
+        return false;
     }
     mode_ = Mode::utf8;
-    utf8Discard_ = false;
+    return true;
 }
 
 void KeyDecoder::feedUtf8(std::uint8_t byte) {
+    const Mode back = utf8Pasted_ ? Mode::paste : Mode::ground;
     if (byte < utf8Low_ || byte > utf8High_) {
         // Malformed: what came so far is dropped and the byte read afresh.
-        mode_ = Mode::ground;
-        feedGround(byte);
+        mode_ = back;
+        feed(byte);
         return;
     }
     utf8Value_ = (utf8Value_ << 6) | (byte & 0x3F);
     utf8Low_ = 0x80;
     utf8High_ = 0xBF;
     if (--utf8Missing_ > 0) return;
-    mode_ = Mode::ground;
+    mode_ = back;
     const int cp437 = codePointToCp437(utf8Value_);
-    if (cp437 >= 0 && !utf8Discard_) keys_.push_back(cp437);
+    if (cp437 < 0) return;
+    if (!utf8Pasted_) {
+        keys_.push_back(cp437);
+    } else if (cp437 >= 0x20 && cp437 != 0x7F) {
+        keys_.push_back(pastedKey | cp437);
+    }
+}
+
+void KeyDecoder::feedX10(std::uint8_t byte) {
+    x10_ += static_cast<char>(byte);
+    if (x10_.size() < 3) return;
+    const int button = static_cast<std::uint8_t>(x10_[0]) - 32;
+    // Button 3 is X10's release of any button.
+    pointer(button, static_cast<std::uint8_t>(x10_[1]) - 32,
+            static_cast<std::uint8_t>(x10_[2]) - 32, (button & 3) != 3);
+    x10_.clear();
+    finish(-1);
+}
+
+void KeyDecoder::feedString(std::uint8_t byte) {
+    if (stringEscape_) {
+        stringEscape_ = false;
+        if (byte == '\\') {
+            finish(-1);
+            return;
+        }
+        // Not the string terminator: the string was cut short, and this
+        // Escape starts whatever comes next.
+        finish(-1);
+        feedGround(escape);
+        feed(byte);
+        return;
+    }
+    if (byte == escape) {
+        stringEscape_ = true;
+        return;
+    }
+    if (byte == 0x07 || byte == 0x18 || byte == 0x1A) {
+        finish(-1);  // BEL ends an OSC; CAN and SUB cancel any string
+        return;
+    }
+    if (byte < 0x20) {
+        // No answer holds other controls: the string was cut short.
+        finish(-1);
+        feedGround(byte);
+    }
+}
+
+// Between the brackets, text is kept as pasted characters; controls, line
+// ends and escape sequences are dropped, so a paste never presses a key.
+void KeyDecoder::feedPaste(std::uint8_t byte) {
+    if (!pending_.empty() && feedPasteSequence(byte)) return;
+    if (byte == escape) {
+        pending_.assign(1, static_cast<char>(escape));
+    } else if (byte >= 0x20 && byte < 0x7F) {
+        keys_.push_back(pastedKey | byte);
+    } else if (byte >= 0x80 && startUtf8(byte)) {
+        utf8Pasted_ = true;
+    }
+}
+
+// An escape sequence inside a paste, pending_ so far: true when the byte
+// belongs to it. Only the end bracket means anything.
+bool KeyDecoder::feedPasteSequence(std::uint8_t byte) {
+    const bool csi = pending_.size() > 1 && pending_[1] == '[';
+    if (pending_.size() == 1 && (byte == '[' || byte == 'O')) {
+        pending_ += static_cast<char>(byte);
+        return true;
+    }
+    if (pending_.size() == 2 && !csi) {
+        pending_.clear();  // Escape O and its final byte
+        return true;
+    }
+    if (csi && byte >= 0x20 && byte <= 0x3F) {
+        if (pending_.size() < longestKept) pending_ += static_cast<char>(byte);
+        return true;
+    }
+    if (csi && byte >= 0x40 && byte <= 0x7E) {
+        pending_ += static_cast<char>(byte);
+        const bool ended = pending_ == pasteEnd;
+        pending_.clear();
+        if (ended) finish(-1);
+        return true;
+    }
+    pending_.clear();  // cut short: the byte is read afresh
+    return false;
 }
 
 void KeyDecoder::feedSequence(std::uint8_t byte) {
@@ -244,13 +423,11 @@ void KeyDecoder::feedSequence(std::uint8_t byte) {
     }
     if (byte < 0x20 || byte >= 0x7F) {
         if (loneEscape) {
-            // Alt with a control key or a typed non-ASCII character.
+            // Escape typed ahead of a control key or a non-ASCII character.
             leaveEscape();
-            mode_ = Mode::ground;
-            if (byte >= 0x80) {
-                feedGround(byte);
-                utf8Discard_ = true;
-            }
+            keys_.push_back(keyEscape);
+            finish(-1);
+            feedGround(byte);
             return;
         }
         // No sequence holds such a byte: the partial one is dropped and the
@@ -260,6 +437,10 @@ void KeyDecoder::feedSequence(std::uint8_t byte) {
         return;
     }
 
+    // Private parameters make '$' an intermediate, as in Escape [ ? 1 ; 2 $ y.
+    const bool dollarFinal =
+        mode_ != Mode::csi || (pending_.size() > 2 && pending_[2] >= '0' && pending_[2] <= '9' &&
+                               pending_.find(';') == std::string::npos);
     if (pending_.size() < longestKept) {
         pending_ += static_cast<char>(byte);
     } else {
@@ -285,10 +466,17 @@ void KeyDecoder::feedSequence(std::uint8_t byte) {
         case Mode::escape:
             if (byte == '[') {
                 mode_ = Mode::csi;
+                escapeAhead_ = escapeBefore_;
                 escapeBefore_ = false;
             } else if (byte == 'O') {
                 mode_ = Mode::ss3;
                 escapeBefore_ = false;
+            } else if (startsString(byte) && !longerKnown) {
+                leaveEscape();
+                pending_.clear();
+                stringEscape_ = false;
+                mode_ = Mode::string;
+                return;
             } else {
                 complete = true;
                 key = altKey(byte);
@@ -297,9 +485,10 @@ void KeyDecoder::feedSequence(std::uint8_t byte) {
         case Mode::csi:
             if (pending_.size() == 3 && byte == '[') {
                 mode_ = Mode::linuxFunction;
-            } else if (isFinal(byte)) {
+            } else if ((byte >= 0x40 && byte <= 0x7E) || (byte == '$' && dollarFinal)) {
                 complete = true;
-                if (!overflowed_) key = csiKey(pending_);
+                if (!overflowed_) key = finishCsi();
+                if (mode_ != Mode::csi) return;  // a paste or a mouse report goes on
             }
             break;
         case Mode::linuxFunction:
@@ -324,14 +513,131 @@ void KeyDecoder::feedSequence(std::uint8_t byte) {
         mode_ = Mode::tableOnly;
         return;
     }
-    if (mode_ == Mode::escape) leaveEscape();
+    if (mode_ == Mode::escape) {
+        leaveEscape();
+        if (key < 0) {
+            // Escape typed ahead of an ordinary key: both are keys.
+            keys_.push_back(keyEscape);
+            finish(-1);
+            feedGround(byte);
+            return;
+        }
+    }
     finish(key);
+}
+
+// A whole Escape [ sequence in pending_: the key it is, or -1. Paste starts
+// and mouse reports change the mode instead; answers to the start-up query
+// are noted. Never a key from a report or an answer.
+int KeyDecoder::finishCsi() {
+    const std::string_view sequence = pending_;
+    const std::uint8_t final = sequence.back();
+    const std::string_view parameters = sequence.substr(2, sequence.size() - 3);
+    const bool report =
+        sequence == pasteStart || (final == 'M' && parameters.empty() && mouseReports_) ||
+        (!parameters.empty() && parameters.front() >= '<' && parameters.front() <= '?');
+    if (report && escapeAhead_) keys_.push_back(keyEscape);
+    escapeAhead_ = false;
+    if (sequence == pasteStart) {
+        pending_.clear();
+        overflowed_ = false;
+        escapeBefore_ = false;
+        mode_ = Mode::paste;
+        return -1;
+    }
+    if (!parameters.empty() && parameters.front() == '<' && (final == 'M' || final == 'm')) {
+        const auto n = numbersOf(parameters.substr(1));
+        pointer(n[0], n[1], n[2], final == 'M');
+        return -1;
+    }
+    if (final == 'M' && parameters.empty() && mouseReports_) {
+        x10_.clear();
+        mode_ = Mode::x10Mouse;
+        return -1;
+    }
+    if (!parameters.empty() && parameters.front() == '?') {
+        if (final == 'u') protocolFlags_ = true;
+        if (final == 'c' && protocolAnswer_ == unanswered) protocolAnswer_ = protocolFlags_ ? 1 : 0;
+    }
+    // Private parameters are reports (mouse, device attributes), not keys.
+    if (!parameters.empty() && parameters.front() >= '<' && parameters.front() <= '?') return -1;
+    if (final == 'u') return csiUKey(parameters);
+    return csiTableKey(parameters, final);
+}
+
+// Escape [ code ; modifiers u: a key of the progressive keyboard protocol
+// (and of xterm's modifyOtherKeys in that form), read as the legacy bytes
+// of the same key would be.
+int KeyDecoder::csiUKey(std::string_view parameters) const {
+    if (parameters.empty()) return -1;  // Escape [ u restores the cursor
+    const auto n = numbersOf(parameters);
+    const int code = n[0];
+    const int modifiers = (n[1] > 0 ? n[1] - 1 : 0) & ~lockBits;
+    switch (code) {
+        case 27:
+            return keyEscape;
+        case 13:
+            return keyEnter;
+        case 9:
+            return '\t';
+        case 8:
+        case 127:
+            return keyBackspace;
+        default:
+            break;
+    }
+    if (code >= keypadZero && code <= keypadZero + 9) return '0' + (code - keypadZero);
+    for (const auto& entry : keypadKeys)
+        if (entry.codePoint == code) return entry.key;
+    if (modifiers == altBit && code < 0x80) return altKey(static_cast<std::uint8_t>(code));
+    // Alt with any other key means nothing here.
+    if (modifiers & altBit) return -1;
+    if (modifiers & ctrlBit) {
+        // Ctrl with a letter or one of @[\]^_ is its control code, as typed
+        // without the protocol.
+        const int upper = code >= 'a' && code <= 'z' ? code - 32 : code;
+        if (upper < '@' || upper > '_') return -1;
+        const int control = upper & 0x1F;
+        if (control == escape) return keyEscape;
+        if (control == '\n' || control == '\r') return keyEnter;
+        if (control == 0x08) return keyBackspace;
+        return control == 0 ? -1 : control;
+    }
+    if (code < 0x20 || code == 0x7F) return -1;
+    if (code < 0x80) return code;
+    return codePointToCp437(static_cast<char32_t>(code));
+}
+
+// An SGR or X10 mouse report: a press of the first button and the wheel's
+// notches are kept; releases, drags, other buttons and modified ones not.
+void KeyDecoder::pointer(int button, int column, int row, bool press) {
+    if (!press || column < 1 || column > 255 || row < 1 || row > 255) return;
+    Pointer kind;
+    if (button == 0) {
+        kind = Pointer::click;
+    } else if (button == 64) {
+        kind = Pointer::wheelUp;
+    } else if (button == 65) {
+        kind = Pointer::wheelDown;
+    } else {
+        return;
+    }
+    keys_.push_back(pointerCode(kind, column, row));
 }
 
 // No sequence follows the pending Escape: one that came before it was a key.
 void KeyDecoder::leaveEscape() {
     if (escapeBefore_) keys_.push_back(keyEscape);
     escapeBefore_ = false;
+}
+
+// Time ran out on what is pending.
+void KeyDecoder::settle() {
+    if (mode_ == Mode::escape && !escapeUnambiguous_) {
+        leaveEscape();
+        keys_.push_back(keyEscape);
+    }
+    finish(-1);
 }
 
 void KeyDecoder::dropPartial() {
@@ -348,4 +654,8 @@ void KeyDecoder::finish(int key) {
     pending_.clear();
     overflowed_ = false;
     escapeBefore_ = false;
+    stringEscape_ = false;
+    escapeAhead_ = false;
+    utf8Pasted_ = false;
+    x10_.clear();
 }

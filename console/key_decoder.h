@@ -39,6 +39,19 @@ class KeyDecoder {
     // Left that sends ^H would take the byte from its usual meaning.
     void addSequence(std::string_view bytes, int key);
 
+    // The terminal sends Escape as a sequence of its own from now on (the
+    // progressive keyboard protocol): an Escape byte fed after this is only
+    // ever the start of a sequence, never the Escape key, however long the
+    // rest takes.
+    void setUnambiguousEscape(bool on) { unambiguousEscape_ = on; }
+    // Mouse reports are on: Escape [ M and three bytes is one (X10 form).
+    void setMouseReports(bool on) { mouseReports_ = on; }
+    // The answer to the start-up query (keyboard protocol flags, then device
+    // attributes): unset until the device attributes came, then whether the
+    // flags came before them.
+    int keyboardProtocolAnswer() const { return protocolAnswer_; }
+    static constexpr int unanswered = -1;
+
     void feed(std::uint8_t byte);
     void feed(std::string_view bytes);
     // Reports time passed since the last byte fed.
@@ -59,14 +72,28 @@ class KeyDecoder {
         ss3,            // Escape O
         tableOnly,      // complete by the grammar, but a longer table entry may follow
         utf8,
+        x10Mouse,  // Escape [ M, then button, column and row bytes
+        string,    // a control string (DCS, OSC, APC, PM), up to its end
+        paste,     // between the paste brackets
     };
 
     void feedGround(std::uint8_t byte);
+    void feedByteKey(std::uint8_t byte);
     void feedSequence(std::uint8_t byte);
     void feedUtf8(std::uint8_t byte);
+    void feedX10(std::uint8_t byte);
+    void feedString(std::uint8_t byte);
+    void feedPaste(std::uint8_t byte);
+    bool feedPasteSequence(std::uint8_t byte);
+    bool startUtf8(std::uint8_t byte);
+    int finishCsi();
+    int csiUKey(std::string_view parameters) const;
+    void pointer(int button, int column, int row, bool press);
     void leaveEscape();
+    void settle();
     void dropPartial();
     void finish(int key);
+    int settleLimit() const;
 
     struct Sequence {
         std::string bytes;
@@ -85,5 +112,16 @@ class KeyDecoder {
     char32_t utf8Value_ = 0;
     int utf8Missing_ = 0;
     std::uint8_t utf8Low_ = 0x80, utf8High_ = 0xBF;
-    bool utf8Discard_ = false;  // typed with Alt: swallowed like any Alt key
+    bool utf8Pasted_ = false;  // the character is part of a paste
+    bool afterCr_ = false;     // the last byte was a CR: an LF now is its Enter
+    bool unambiguousEscape_ = false;
+    bool escapeUnambiguous_ = false;  // the pending Escape came under the protocol
+    bool mouseReports_ = false;
+    bool stringEscape_ = false;  // an Escape inside a control string
+    // An Escape came before this Escape [: Alt if it is a key, a key of its
+    // own if it is a report or an answer, which no terminal sends with Alt.
+    bool escapeAhead_ = false;
+    std::string x10_;
+    bool protocolFlags_ = false;  // the keyboard protocol's flags were reported
+    int protocolAnswer_ = unanswered;
 };

@@ -70,8 +70,27 @@ TerminalModes modesFor(const TerminalInfo& info) {
         modes.add(info.cursorStyle, info.cursorStyleReset);
     if (!info.cursorColour.empty() && !info.cursorColourReset.empty())
         modes.add(info.cursorColour, info.cursorColourReset);
+    // Pasted text comes bracketed, so it can never press a key.
+    if (!info.pasteOn.empty()) modes.add(info.pasteOn, info.pasteOff);
+    // Clicks and the wheel, in the SGR form that has no column limit. Only
+    // presses are asked for, so Shift+drag still selects where the terminal
+    // offers it.
+    if (info.reportsMouse) modes.add("\x1b[?1000h\x1b[?1006h", "\x1b[?1006l\x1b[?1000l");
     return modes;
 }
+
+// VARNOSET_MOUSE=0 leaves the mouse to the terminal.
+bool mouseWanted() {
+    const char* setting = std::getenv("VARNOSET_MOUSE");
+    return setting == nullptr || std::strcmp(setting, "0") != 0;
+}
+
+// The progressive keyboard protocol's flags asked for, then the device
+// attributes every terminal answers: a terminal that does not know the
+// protocol is known by its second answer, with no timeout.
+constexpr std::string_view keyboardQuery = "\x1b[?u\x1b[c";
+// "Disambiguate escape codes": Escape comes as a sequence of its own.
+constexpr std::string_view keyboardPush = "\x1b[>1u", keyboardPop = "\x1b[<u";
 volatile sig_atomic_t resumePending = 0;
 
 constexpr int fatalSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
@@ -237,6 +256,10 @@ class TerminalBackend final : public Backend {
     void draw();
     void drawTooSmall();
     void send(const std::string& bytes);
+    void setRestoreText();
+    void enableKeyboardProtocol();
+    bool actOnControl(int key);
+    int onScreen(int pointer) const;
     [[noreturn]] void hangUp();
 
     SCREEN* screen_ = nullptr;
@@ -252,6 +275,10 @@ class TerminalBackend final : public Backend {
     std::string cursorPosition_;  // cup
     std::string cursorInvisible_;
     std::string bell_;
+    std::string leaveScreen_;  // the end of the restore text
+    bool awaitingKeyboardAnswer_ = true;
+    bool keyboardProtocol_ = false;
+    int viewTop_ = 0;  // screen rows the terminal's top leaves out
     termios programModes_{};
     TerminalModes modes_;
 
@@ -304,12 +331,11 @@ bool TerminalBackend::start(std::string& error) {
     cursorPosition_ = info.strings.cup;
     cursorInvisible_ = info.strings.civis;
     bell_ = info.alert;
+    info.reportsMouse = info.reportsMouse && mouseWanted();
     modes_ = modesFor(info);
-    std::string restore = modes_.off + plainLook_;
     // Without an alternate screen the picture would stay behind.
-    restore += alternateScreen_ ? info.leaveAlternateScreen : info.clearScreen;
-    restoreData.length = std::min(restore.size(), sizeof restoreData.text);
-    std::memcpy(restoreData.text, restore.data(), restoreData.length);
+    leaveScreen_ = alternateScreen_ ? info.leaveAlternateScreen : info.clearScreen;
+    setRestoreText();
 #ifdef __linux__
     const std::string_view termName = term;
     restoreData.consoleSpeaker =
@@ -329,7 +355,7 @@ bool TerminalBackend::start(std::string& error) {
     }
     set_term(screen_);
     started_ = true;
-    send(modes_.on);
+    send(modes_.on + std::string(keyboardQuery));
     cbreak();
     noecho();
     nonl();
@@ -356,6 +382,7 @@ bool TerminalBackend::start(std::string& error) {
     info.strings.glyphWidth = [](char32_t c) { return ::wcwidth(static_cast<wchar_t>(c)); };
     writer_.emplace(info.strings);
     decoder_.setEscapeDelay(KeyDecoder::escapeDelayFrom(std::getenv("ESCDELAY")));
+    decoder_.setMouseReports(info.reportsMouse);
     feedTerminfoKeys(info);
     // The first present draws the whole screen, at the size found then.
     resizePending = 1;
@@ -400,6 +427,53 @@ void TerminalBackend::send(const std::string& bytes) {
     writeAll(bytes.data(), bytes.size());
 }
 
+// What the signal handlers write: every mode's reset, the plain look, and
+// the way off the screen. Rewritten only before the handlers are installed
+// or with their signals blocked.
+void TerminalBackend::setRestoreText() {
+    const std::string restore = modes_.off + plainLook_ + leaveScreen_;
+    restoreData.length = std::min(restore.size(), sizeof restoreData.text);
+    std::memcpy(restoreData.text, restore.data(), restoreData.length);
+}
+
+// The terminal said it speaks the protocol: from now on it is one of the
+// modes, pushed after a stop and popped on every way out.
+void TerminalBackend::enableKeyboardProtocol() {
+    {
+        SignalBlock block;
+        modes_.add(std::string(keyboardPush), std::string(keyboardPop));
+        setRestoreText();
+        writeAll(keyboardPush.data(), keyboardPush.size());
+    }
+    keyboardProtocol_ = true;
+    decoder_.setUnambiguousEscape(true);
+}
+
+// Under the protocol the terminal sends Ctrl-C, Ctrl-\ and Ctrl-Z as
+// sequences, which the line discipline never sees: they get the meaning it
+// would have given them. True when the key was one of them.
+bool TerminalBackend::actOnControl(int key) {
+    if (!keyboardProtocol_ || !(programModes_.c_lflag & ISIG)) return false;
+    const std::pair<int, int> signalKeys[] = {{VINTR, SIGINT}, {VQUIT, SIGQUIT}, {VSUSP, SIGTSTP}};
+    for (const auto& [index, signalNumber] : signalKeys) {
+        const cc_t c = programModes_.c_cc[index];
+        if (c == _POSIX_VDISABLE || key != c) continue;
+        ::raise(signalNumber);
+        return true;
+    }
+    return false;
+}
+
+// A mouse report on the terminal's cells as one on the program's screen, or
+// 0 where no screen cell is shown.
+int TerminalBackend::onScreen(int pointer) const {
+    if (!fits_ || messageShown_) return 0;
+    const PointerEvent event = pointerEventOf(pointer);
+    const int row = event.row + viewTop_;
+    if (event.column > screenColumns || row > screenRows) return 0;
+    return pointerCode(event.kind, event.column, row);
+}
+
 void TerminalBackend::drawTooSmall() {
     std::string out = plainColours_ + clearScreen_;
     const auto lines = wrap(tooSmallMessage(columns_, rows_), std::max(columns_, 1));
@@ -423,8 +497,8 @@ void TerminalBackend::draw() {
         return;
     }
     messageShown_ = false;
-    const int top = viewTopFor(rows_, wanted_, cursorRow_, cursorShape_ != 0);
-    send(writer_->update(wanted_, cursorColumn_, cursorRow_, cursorShape_, top));
+    viewTop_ = viewTopFor(rows_, wanted_, cursorRow_, cursorShape_ != 0);
+    send(writer_->update(wanted_, cursorColumn_, cursorRow_, cursorShape_, viewTop_));
 }
 
 void TerminalBackend::actOnSignals() {
@@ -485,7 +559,9 @@ int TerminalBackend::nextKey() {
     for (;;) {
         actOnSignals();
         if (decoder_.hasKey()) {
-            const int key = decoder_.takeKey();
+            int key = decoder_.takeKey();
+            if (isPointer(key)) key = onScreen(key);
+            if (key == 0 || actOnControl(key)) continue;
             // Nothing acts unseen while the too-small message shows.
             if (!fits_) continue;
             return key;
@@ -509,6 +585,13 @@ int TerminalBackend::nextKey() {
             if (n > 0) {
                 for (ssize_t i = 0; i < n; ++i) decoder_.feed(buffer[i]);
                 idleCarryMicroseconds_ = 0;
+                // Bytes of this read were sent before the terminal could see
+                // a push: only those read after it are in the protocol.
+                if (awaitingKeyboardAnswer_ &&
+                    decoder_.keyboardProtocolAnswer() != KeyDecoder::unanswered) {
+                    awaitingKeyboardAnswer_ = false;
+                    if (decoder_.keyboardProtocolAnswer() == 1) enableKeyboardProtocol();
+                }
                 continue;
             }
             if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;

@@ -138,6 +138,14 @@ bool readTerminalInfo(const char* term, int fd, TerminalInfo& info, std::string&
         info.cursorColourReset = capability("Cr");
     }
     info.cursorStyleReset = capability("Se");
+    info.reportsMouse = !capability("kmous").empty();
+    info.pasteOn = capability("BE");
+    info.pasteOff = capability("BD");
+    // Older descriptions of xterm-like terminals lack the paste strings.
+    if (info.reportsMouse && (info.pasteOn.empty() || info.pasteOff.empty())) {
+        info.pasteOn = "\x1b[?2004h";
+        info.pasteOff = "\x1b[?2004l";
+    }
     del_curterm(cur_term);
     return true;
 }

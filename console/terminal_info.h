@@ -29,6 +29,8 @@ struct TerminalInfo {
     std::string cursorColour;       // Cs with the colour of the field cursor
     std::string cursorColourReset;  // Cr
     bool xtermLike = false;         // TERM names xterm or one of its kind
+    std::string pasteOn, pasteOff;  // bracketed paste (BE, BD)
+    bool reportsMouse = false;      // kmous: the terminal has xterm's mouse reports
     // What the screen writer draws with; its expand is expandCapability.
     TerminalStrings strings;
 };

@@ -10,6 +10,7 @@
 #include "config/line_helpers.h"
 #include "console/console.h"
 #include "editors/editors.h"
+#include "ui/click_map.h"
 #include "ui/window.h"
 
 namespace {
@@ -239,8 +240,10 @@ void runColourEditor() {
     drawRows(schemes);
     if (schemes.count > 0) drawBar(schemes, highlightRow);
 
+    ClickMap clicks;
+    clicks.setList(*window, firstRow, firstRow + shownRows(schemes) - 1, highlightRow);
     while (true) {
-        const int key = readKey();
+        const int key = readKey(clicks);
         if (key == keyEscape) break;
         if (key == keyEnter) {
             chooseScheme(schemes);

@@ -12,6 +12,7 @@
 #include "console/console.h"
 #include "editors/editors.h"
 #include "ui/chooser.h"
+#include "ui/click_map.h"
 #include "ui/field_editor.h"
 #include "ui/window.h"
 
@@ -284,8 +285,11 @@ void runEchoDescriptionEditor() {
     editor.currentEntry = 0;
     if (editor.entryCount > 0) highlight(editor, topRow, 0);
 
+    ClickMap clicks;
+    clicks.setList(*window, topRow, std::min(bottomRow, editor.entryCount + topRow - 1),
+                   highlightRow);
     while (true) {
-        const int key = readKey();
+        const int key = readKey(clicks);
         if (key == keyEscape) break;
         if (key == keyEnter) {
             editEntry(editor);

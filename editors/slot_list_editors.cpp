@@ -10,6 +10,7 @@
 #include "config/line_helpers.h"
 #include "console/console.h"
 #include "editors/editors.h"
+#include "ui/click_map.h"
 #include "ui/field_editor.h"
 #include "ui/window.h"
 
@@ -166,7 +167,9 @@ class SlotList {
         setBackground(1);
         highlightRow = firstListRow;
 
-        for (int key = readKey(); key != keyEscape; key = readKey()) {
+        ClickMap clicks;
+        clicks.setList(*window, firstListRow, firstListRow + listed_ - 1, highlightRow);
+        for (int key = readKey(clicks); key != keyEscape; key = readKey(clicks)) {
             if (key == keyEnter) {
                 const int k = highlightRow - firstListRow;
                 if (editField(*window, kind_.listColumn, highlightRow, kind_.fieldWidth,

@@ -8,6 +8,7 @@
 #include "editors/editors.h"
 #include "editors/user_record.h"
 #include "ui/chooser.h"
+#include "ui/click_map.h"
 #include "ui/field_editor.h"
 #include "ui/window.h"
 
@@ -180,10 +181,12 @@ void editUsers() {
     highlightLabel(*window, firstFieldRow);
     highlightRow = firstFieldRow;
 
+    ClickMap clicks;
+    clicks.setList(*window, firstFieldRow, lastFieldRow, highlightRow);
     int key = 0;
     while (key != keyEscape) {
         showUserFields(record, *window);
-        key = readKey();
+        key = readKey(clicks);
         if (key == keyEnter) {
             editHighlightedField(*window, record);
         } else if (key == 0) {

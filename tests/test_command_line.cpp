@@ -52,7 +52,7 @@ TEST(CommandLine, HelpNamesTheFilesKeysAndStatuses) {
     for (const char* needle :
          {"Usage: varnoset [-h | --help | --version]", "cv.cfg", "new.cfg", "backup.cfg", "cv.log",
           "Alt+1 ... Alt+7", "Exit status", "current directory", "ESCDELAY", "Ctrl-C",
-          "VARNOSET_PALETTE", "NO_COLOR"})
+          "VARNOSET_PALETTE", "NO_COLOR", "VARNOSET_MOUSE=0"})
         EXPECT_NE(help.find(needle), std::string::npos) << needle;
 }
 

@@ -40,9 +40,9 @@ const std::vector<Case> familyCases = {
      "\x1bOP\x1bOQ\x1bOR\x1bOS",
      {ext(scan::f1), ext(scan::f2), ext(scan::f3), ext(scan::f4)}},
     {"xterm F5-F7", "\x1b[15~\x1b[17~\x1b[18~", {ext(scan::f5), ext(scan::f6), ext(scan::f7)}},
-    {"xterm F1-F4 CSI with modifiers",
-     "\x1b[1;2P\x1b[1;5Q\x1b[1;3R\x1b[1;6S",
-     {ext(scan::f1), ext(scan::f2), ext(scan::f3), ext(scan::f4)}},
+    {"xterm F1 F2 F4 CSI with modifiers",
+     "\x1b[1;2P\x1b[1;5Q\x1b[1;6S",
+     {ext(scan::f1), ext(scan::f2), ext(scan::f4)}},
     {"xterm F5 F7 with modifiers", "\x1b[15;2~\x1b[18;5~", {ext(scan::f5), ext(scan::f7)}},
     {"xterm arrows normal mode",
      "\x1b[A\x1b[B\x1b[C\x1b[D",
@@ -95,7 +95,7 @@ const std::vector<Case> familyCases = {
 
 // Bytes that are keys in themselves.
 const std::vector<Case> plainCases = {
-    {"CR and LF are Enter", "\r\n", {keyEnter, keyEnter}},
+    {"CR alone and LF alone are Enter", "\ra\n", {keyEnter, 'a', keyEnter}},
     {"^H and DEL are Backspace", "\x08\x7f", {keyBackspace, keyBackspace}},
     {"printable and Tab", "aZ 9~\t", {'a', 'Z', ' ', '9', '~', '\t'}},
     {"other controls as themselves", "\x01\x1a", {1, 26}},
@@ -110,19 +110,9 @@ const std::vector<Case> plainCases = {
 // Never a stray character, never a wait.
 const std::vector<Case> swallowedCases = {
     {"unknown CSI", "\x1b[99~x", {'x'}},
-    {"bracketed paste marker", "\x1b[200~a\x1b[201~", {'a'}},
-    {"device attributes report", "\x1b[?1;2c", {}},
-    {"SGR mouse report", "\x1b[<0;10;5Mq", {'q'}},
     {"CSI with intermediate", "\x1b[1 qz", {'z'}},
     {"unknown SS3", "\x1bOZ", {}},
     {"unknown Linux function", "\x1b[[Z", {}},
-    {"Alt+letter", "\x1bxy", {'y'}},
-    {"Alt+8 is not a function key",
-     "\x1b"
-     "8",
-     {}},
-    {"Alt+Enter", "\x1b\r", {}},
-    {"Alt+non-ASCII", "\x1b\xc3\xa9", {}},
     {"very long parameter list", "\x1b[" + std::string(300, '1') + "~a", {'a'}},
     {"Escape inside a sequence restarts", "\x1b[1\x1b[B", {ext(scan::down)}},
     {"control byte ends a sequence", "\x1b[1\r", {keyEnter}},
@@ -159,14 +149,152 @@ const std::vector<Case> doubleEscapeCases = {
      "\x1b\x1b[A\x1b\x1bOP\x1b\x1b[[D",
      {ext(scan::up), ext(scan::f1), ext(scan::f4)}},
     {"Escape then Alt+Up", "\x1b\x1b\x1b[A", {keyEscape, ext(scan::up)}},
-    {"twice then a letter", "\x1b\x1bx", {keyEscape}},
+    {"twice then a letter", "\x1b\x1bx", {keyEscape, keyEscape, 'x'}},
     {"twice then Alt+digit",
      "\x1b\x1b"
      "3",
      {keyEscape, ext(scan::f3)}},
-    {"twice then Alt+Enter", "\x1b\x1b\r", {keyEscape}},
-    {"twice then Alt+non-ASCII", "\x1b\x1b\xc3\xa9", {keyEscape}},
+    {"twice then Enter", "\x1b\x1b\r", {keyEscape, keyEscape, keyEnter}},
+    {"twice then non-ASCII", "\x1b\x1b\xc3\xa9", {keyEscape, keyEscape, 0x82}},
     {"twice between keys", "a\x1b\x1b\x1b[B", {'a', keyEscape, ext(scan::down)}},
+};
+
+// Newline mode and telnet send CR LF for one Enter.
+const std::vector<Case> lineEndCases = {
+    {"CR LF is one Enter", "\r\n", {keyEnter}},
+    {"CR LF between keys", "a\r\nb", {'a', keyEnter, 'b'}},
+    {"CR LF LF is two", "\r\n\n", {keyEnter, keyEnter}},
+    {"CR CR LF is two", "\r\r\n", {keyEnter, keyEnter}},
+    {"LF CR is two", "\n\r", {keyEnter, keyEnter}},
+    {"CR NUL is one", std::string("\r\0", 2), {keyEnter}},
+    {"CR LF twice", "\r\n\r\n", {keyEnter, keyEnter}},
+};
+
+// Escape typed ahead of a key, arriving in one read: only a digit 1 to 7
+// or a whole sequence makes it Alt; anything else is Escape and that key.
+const std::vector<Case> escapeAheadCases = {
+    {"a letter", "\x1bxy", {keyEscape, 'x', 'y'}},
+    {"Enter", "\x1b\r", {keyEscape, keyEnter}},
+    {"CR LF", "\x1b\r\n", {keyEscape, keyEnter}},
+    {"Backspace and Tab", "\x1b\x7f\x1b\t", {keyEscape, keyBackspace, keyEscape, '\t'}},
+    {"digits 0, 8, 9",
+     "\x1b"
+     "0\x1b"
+     "8\x1b"
+     "9",
+     {keyEscape, '0', keyEscape, '8', keyEscape, '9'}},
+    {"blank and punctuation", "\x1b \x1b~", {keyEscape, ' ', keyEscape, '~'}},
+    {"non-ASCII", "\x1b\xc3\xa9", {keyEscape, 0x82}},
+    {"a control", "\x1b\x01", {keyEscape, 1}},
+    {"digit 3 is Alt+3",
+     "\x1b"
+     "3x",
+     {ext(scan::f3), 'x'}},
+    {"a whole sequence is that key", "\x1b\x1b[Bx", {ext(scan::down), 'x'}},
+};
+
+// The progressive keyboard protocol's forms, with "disambiguate escape
+// codes" on (kitty, foot, WezTerm, Ghostty, iTerm2, Alacritty).
+const std::vector<Case> keyboardProtocolCases = {
+    {"Escape", "\x1b[27u", {keyEscape}},
+    {"Escape with modifiers", "\x1b[27;5u\x1b[27;2u", {keyEscape, keyEscape}},
+    {"Enter, Tab, Backspace", "\x1b[13u\x1b[9;2u\x1b[127;5u", {keyEnter, '\t', keyBackspace}},
+    {"F1 to F7",
+     "\x1b[P\x1b[Q\x1b[13~\x1b[S\x1b[15~\x1b[17~\x1b[18~",
+     {ext(scan::f1), ext(scan::f2), ext(scan::f3), ext(scan::f4), ext(scan::f5), ext(scan::f6),
+      ext(scan::f7)}},
+    {"F1 and F3 with modifiers", "\x1b[1;5P\x1b[13;2~", {ext(scan::f1), ext(scan::f3)}},
+    {"arrows, PgUp, PgDn, Del",
+     "\x1b[A\x1b[1;2B\x1b[C\x1b[D\x1b[5~\x1b[6~\x1b[3~",
+     {ext(scan::up), ext(scan::down), ext(scan::right), ext(scan::left), ext(scan::pageUp),
+      ext(scan::pageDown), ext(scan::del)}},
+    {"Alt+1 to Alt+7",
+     "\x1b[49;3u\x1b[50;3u\x1b[51;3u\x1b[52;3u\x1b[53;3u\x1b[54;3u\x1b[55;3u",
+     {ext(scan::f1), ext(scan::f2), ext(scan::f3), ext(scan::f4), ext(scan::f5), ext(scan::f6),
+      ext(scan::f7)}},
+    {"Alt+1 with Num Lock and Caps Lock", "\x1b[49;195u", {ext(scan::f1)}},
+    {"Alt+8, Alt+letter, Shift+Alt+1", "\x1b[56;3u\x1b[120;3u\x1b[49;4u", {}},
+    {"Ctrl+letters", "\x1b[97;5u\x1b[122;5u\x1b[99;6u", {1, 26, 3}},
+    {"Ctrl+[ M J H",
+     "\x1b[91;5u\x1b[109;5u\x1b[106;5u\x1b[104;5u",
+     {keyEscape, keyEnter, keyEnter, keyBackspace}},
+    {"Ctrl+digit and Ctrl+space", "\x1b[49;5u\x1b[32;5u", {}},
+    {"text as code points", "\x1b[97u\x1b[233u\x1b[8364u\x1b[65;2u", {'a', 0x82, 'A'}},
+    {"sub-parameters", "\x1b[97:65;1:1u\x1b[27::27;1:3u", {'a', keyEscape}},
+    {"keypad",
+     "\x1b[57399u\x1b[57408u\x1b[57413u\x1b[57414u\x1b[57419u\x1b[57421u\x1b[57426u",
+     {'0', '9', '+', keyEnter, ext(scan::up), ext(scan::pageUp), ext(scan::del)}},
+    {"keys of no meaning", "\x1b[57376u\x1b[57441u\x1b[0u", {}},
+    {"Escape [ u restores the cursor", "\x1b[u", {}},
+};
+
+constexpr int pasted(int c) {
+    return pastedKey | c;
+}
+
+// Between the paste brackets: text only, whatever a hostile clipboard holds.
+const std::vector<Case> pasteCases = {
+    {"text", "\x1b[200~ab c\x1b[201~", {pasted('a'), pasted('b'), pasted(' '), pasted('c')}},
+    {"UTF-8 as code page 437",
+     "\x1b[200~\xc3\xa9\xe2\x96\x91\xe2\x82\xac\x1b[201~",
+     {pasted(0x82), pasted(0xB0)}},
+    {"line ends and controls dropped",
+     "\x1b[200~a\r\nb\tc\x7f\x03\x08\x1a\x1d"
+     "d\x1b[201~",
+     {pasted('a'), pasted('b'), pasted('c'), pasted('d')}},
+    {"key sequences dropped whole",
+     "\x1b[200~\x1b[A\x1bOP\x1b[15~\x1b[27u\x1b[<0;1;1M\x1b\x1b[Bx\x1b[201~",
+     {pasted('x')}},
+    {"a lone Escape dropped, the next character kept",
+     "\x1b[200~\x1b"
+     "1\x1b\r\x1b\x1b[201~",
+     {pasted('1')}},
+    {"a paste start inside", "\x1b[200~a\x1b[200~b\x1b[201~c", {pasted('a'), pasted('b'), 'c'}},
+    {"an end marker cut short",
+     "\x1b[200~a\x1b[201x\x1b[20\rb\x1b[201~",
+     {pasted('a'), pasted('b')}},
+    {"invalid UTF-8", "\x1b[200~\xff\xc3z\xe2\x1b[201~", {pasted('z')}},
+    {"keys after the paste",
+     "\x1b[200~a\x1b[201~\x1b[A\r\x1b",
+     {pasted('a'), ext(scan::up), keyEnter, keyEscape}},
+    {"empty", "\x1b[200~\x1b[201~", {}},
+};
+
+// Mouse reports in SGR form, at the edges of the screen and past them.
+const std::vector<Case> mouseCases = {
+    {"a press of the first button", "\x1b[<0;10;5M", {pointerCode(Pointer::click, 10, 5)}},
+    {"its release", "\x1b[<0;10;5m", {}},
+    {"corners",
+     "\x1b[<0;1;1M\x1b[<0;80;25M\x1b[<0;255;255M",
+     {pointerCode(Pointer::click, 1, 1), pointerCode(Pointer::click, 80, 25),
+      pointerCode(Pointer::click, 255, 255)}},
+    {"past the edges", "\x1b[<0;256;1M\x1b[<0;0;5M\x1b[<0;5;0M\x1b[<0;99999999;1M\x1b[<0;;M", {}},
+    {"wheel",
+     "\x1b[<64;3;4M\x1b[<65;3;4M",
+     {pointerCode(Pointer::wheelUp, 3, 4), pointerCode(Pointer::wheelDown, 3, 4)}},
+    {"other buttons, drags, modifiers, sideways wheel",
+     "\x1b[<1;3;4M\x1b[<2;3;4M\x1b[<32;3;4M\x1b[<4;3;4M\x1b[<8;3;4M\x1b[<16;3;4M\x1b[<66;3;4M",
+     {}},
+    {"a report then a key", "\x1b[<0;3;4Mq", {pointerCode(Pointer::click, 3, 4), 'q'}},
+};
+
+// Answers the program did not ask for (or asked for at start): never keys.
+const std::vector<Case> replyCases = {
+    {"cursor position reports", "\x1b[12;40R\x1b[1;1R", {}},
+    {"xterm's modified F3, which reads like one", "\x1b[1;2R\x1b[1;3R", {}},
+    {"device attributes", "\x1b[?62;22c\x1b[>1;10;0c\x1b[?1;2c", {}},
+    {"keyboard protocol flags", "\x1b[?0u\x1b[?1u", {}},
+    {"mode reports", "\x1b[?2004;1$y\x1b[4;2$y", {}},
+    {"OSC ended by BEL and by ST",
+     "\x1b]11;rgb:0000/0000/0000\x07\x1b]10;rgb:ffff/ffff/ffff\x1b\\x",
+     {'x'}},
+    {"DCS and APC", "\x1bP>|kitty(0.26)\x1b\\\x1b_Gi=1;OK\x1b\\", {}},
+    {"a string cut short by a control", "\x1b]11;rgb\rx", {keyEnter, 'x'}},
+    {"a string cut short by a sequence", "\x1b]11;\x1b[A", {ext(scan::up)}},
+    {"a string cancelled", "\x1b]11;\x18x", {'x'}},
+    {"Escape just before a report or a paste",
+     "\x1b\x1b[?62c\x1b\x1b[<0;1;1M\x1b\x1b[200~a\x1b[201~",
+     {keyEscape, keyEscape, pointerCode(Pointer::click, 1, 1), keyEscape, pasted('a')}},
 };
 
 void expectCases(const std::vector<Case>& cases) {
@@ -197,6 +325,106 @@ TEST(KeyDecoder, SwallowsUnknownAndMalformed) {
 }
 TEST(KeyDecoder, EscapeTwiceQuicklyOrAsAltPrefix) {
     expectCases(doubleEscapeCases);
+}
+TEST(KeyDecoder, CrLfIsOneEnter) {
+    expectCases(lineEndCases);
+}
+TEST(KeyDecoder, EscapeTypedAheadOfAKey) {
+    expectCases(escapeAheadCases);
+}
+TEST(KeyDecoder, KeyboardProtocolForms) {
+    expectCases(keyboardProtocolCases);
+}
+TEST(KeyDecoder, PasteIsTextOnly) {
+    expectCases(pasteCases);
+}
+TEST(KeyDecoder, MouseReports) {
+    expectCases(mouseCases);
+}
+TEST(KeyDecoder, RepliesAreNeverKeys) {
+    expectCases(replyCases);
+}
+
+TEST(KeyDecoder, CrThenLfLaterIsTwoEnters) {
+    KeyDecoder decoder;
+    decoder.feed('\r');
+    decoder.elapse(KeyDecoder::partialDelayMs);
+    decoder.feed('\n');
+    EXPECT_EQ(drain(decoder), (std::vector<int>{keyEnter, keyEnter}));
+    EXPECT_EQ(decoder.msUntilSettled(), -1);
+}
+
+TEST(KeyDecoder, UnambiguousEscapeNeverWaitsNorGuesses) {
+    KeyDecoder decoder;
+    decoder.feed(0x1b);  // came before the protocol: the usual delay
+    decoder.setUnambiguousEscape(true);
+    EXPECT_EQ(decoder.msUntilSettled(), KeyDecoder::escapeDelayMs);
+    decoder.elapse(KeyDecoder::escapeDelayMs);
+    EXPECT_EQ(drain(decoder), std::vector<int>{keyEscape});
+
+    decoder.feed("\x1b[27u");
+    EXPECT_EQ(drain(decoder), std::vector<int>{keyEscape}) << "at once";
+    EXPECT_EQ(decoder.msUntilSettled(), -1);
+
+    // An arrow split by a slow link is the arrow, however slow.
+    decoder.feed(0x1b);
+    decoder.elapse(KeyDecoder::partialDelayMs - 1);
+    decoder.feed("[A");
+    EXPECT_EQ(drain(decoder), std::vector<int>{ext(scan::up)});
+    // Cut short for good, it is dropped: never Escape.
+    decoder.feed(0x1b);
+    EXPECT_EQ(decoder.msUntilSettled(), KeyDecoder::partialDelayMs);
+    decoder.elapse(KeyDecoder::partialDelayMs);
+    EXPECT_EQ(drain(decoder), std::vector<int>{});
+    EXPECT_EQ(decoder.msUntilSettled(), -1);
+    // Escape ahead of a key still reads as both.
+    decoder.feed("\x1bx");
+    EXPECT_EQ(drain(decoder), (std::vector<int>{keyEscape, 'x'}));
+}
+
+TEST(KeyDecoder, KeyboardProtocolAnswer) {
+    const struct {
+        const char* name;
+        std::string bytes;
+        int answer;
+    } answers[] = {
+        {"flags, then attributes", "\x1b[?0u\x1b[?62;22c", 1},
+        {"attributes only", "\x1b[?62;22c", 0},
+        {"flags after the attributes", "\x1b[?62c\x1b[?1u", 0},
+        {"nothing yet", "\x1b[?0u", KeyDecoder::unanswered},
+        {"keys around the answer", "a\x1b[?1u\x1b[Ab\x1b[?6c\r", 1},
+    };
+    for (const auto& a : answers) {
+        KeyDecoder decoder;
+        decoder.feed(a.bytes);
+        EXPECT_EQ(decoder.keyboardProtocolAnswer(), a.answer) << a.name;
+    }
+    KeyDecoder decoder;
+    decoder.feed("a\x1b[?1u\x1b[Ab\x1b[?6c\r");
+    EXPECT_EQ(drain(decoder), (std::vector<int>{'a', ext(scan::up), 'b', keyEnter}));
+}
+
+TEST(KeyDecoder, PasteCutShortEndsInTime) {
+    KeyDecoder decoder;
+    decoder.feed("\x1b[200~ab");
+    EXPECT_EQ(decoder.msUntilSettled(), KeyDecoder::partialDelayMs);
+    decoder.elapse(KeyDecoder::partialDelayMs);
+    EXPECT_EQ(decoder.msUntilSettled(), -1);
+    decoder.feed("c\r");
+    EXPECT_EQ(drain(decoder), (std::vector<int>{pasted('a'), pasted('b'), 'c', keyEnter}));
+}
+
+TEST(KeyDecoder, X10MouseReportsOnlyWhenAskedFor) {
+    // Escape [ M, then button, column and row, each plus 32.
+    const std::string report = "\x1b[M !#\x1b[M#!#\x1b[M`##q";
+    KeyDecoder decoder;
+    decoder.setMouseReports(true);
+    decoder.feed(report);
+    EXPECT_EQ(drain(decoder), (std::vector<int>{pointerCode(Pointer::click, 1, 3),
+                                                pointerCode(Pointer::wheelUp, 3, 3), 'q'}));
+    KeyDecoder off;
+    off.feed("\x1b[Mq");
+    EXPECT_EQ(drain(off), std::vector<int>{'q'});
 }
 
 TEST(KeyDecoder, CompleteSequenceNeedsNoTimeToPass) {

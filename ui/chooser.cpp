@@ -4,6 +4,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "ui/click_map.h"
 #include "ui/window.h"
 
 namespace {
@@ -63,8 +64,18 @@ int chooseButton(Window& w, std::string_view firstLabel, std::string_view second
     printButton("   ", secondLabel);
     setBackground(w.background);
     selectFirstButton(w, firstLabel, secondLabel, buttonColour);
+    // A click on a button marks it and chooses it.
+    ClickMap clicks;
+    const int row = w.top + w.height - 2;
+    const auto addButton = [&](int column, std::string_view label, int arrow) {
+        const int left = w.left + column - 1;
+        clicks.addKeys(row, left, left + static_cast<int>(label.size()) + 5,
+                       {extendedKey | arrow, keyEnter});
+    };
+    addButton(w.firstButtonColumn, firstLabel, scan::left);
+    addButton(w.secondButtonColumn, secondLabel, scan::right);
     while (true) {
-        const int key = readKey();
+        const int key = readKey(clicks);
         if (key == keyEnter) return w.choice;
         if (key != 0) continue;
         const int code = readKey();

@@ -15,6 +15,11 @@ constexpr char filler = static_cast<char>(177);
 constexpr int lineFeed = 10, ctrlZ = 26;
 int maskDepth = 0;
 
+// A paste is typed into the field; a click in it does nothing.
+struct Typing final : InputMeaning {
+    bool takesPaste() const override { return true; }
+};
+
 void printRun(int count, char c) {
     if (count > 0) consoleWrite(std::string(static_cast<std::size_t>(count), c));
 }
@@ -96,7 +101,8 @@ int editField(Window& w, int x, int y, int fieldWidth, std::span<char> buffer,
             moveCursor(x + count, y);
             drawFieldCursor(w);
         }
-        const int key = readKey();
+        static const Typing typing;
+        const int key = readKey(typing);
         if (key == keyEnter) {
             buffer[static_cast<std::size_t>(count)] = '\n';
             buffer[static_cast<std::size_t>(count) + 1] = '\0';

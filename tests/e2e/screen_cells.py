@@ -201,3 +201,4 @@ def check_terminal_given_back(test, s, modes=None):
     test.assertEqual(modes or s.stty_after(), s.stty_before(), "terminal modes")
     test.assertEqual(s.pane("#{alternate_on}"), "0", "alternate screen left")
     test.assertEqual(s.pane("#{cursor_flag}"), "1", "cursor visible")
+    test.assertEqual(s.pane("#{mouse_standard_flag}#{mouse_sgr_flag}"), "00", "mouse reports off")

@@ -182,6 +182,8 @@ class InTmux(unittest.TestCase):
             s.wait_for(lambda _: seen_picture(s) == picture, 5, "the picture redrawn")
             self.assertEqual(s.pane("#{alternate_on}"), "1")
             self.assertEqual(cursor_state(s), cursor)
+            self.assertEqual(s.pane("#{mouse_standard_flag}#{mouse_sgr_flag}"), "11",
+                             "mouse reports on again")
             s.send("Escape")
             self.assertEqual(s.wait_for_exit(), 0)
             self.assertEqual(s.read("cv.cfg"), sample)

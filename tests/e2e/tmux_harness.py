@@ -10,13 +10,18 @@ a unique name), so tests never touch the user's tmux and can run side by side.
 The server is killed when the session closes, whatever happened.
 """
 
+import fcntl
 import os
+import pty
 import re
 import shlex
 import shutil
 import signal
+import struct
 import subprocess
 import tempfile
+import termios
+import threading
 import time
 import uuid
 
@@ -87,6 +92,7 @@ class Session:
         locale="C.UTF-8",
         job_control=False,
         keep_dir=False,
+        mouse=False,
     ):
         """Starts program in a fresh scratch directory holding files
         (name -> bytes or str). term is the program's TERM (None: whatever
@@ -94,7 +100,10 @@ class Session:
 
         With job_control the program runs as a job of a job-control shell,
         so Ctrl-Z really stops it (in the shell's own process group the
-        kernel discards stop signals); see wait_for_stopped() and resume()."""
+        kernel discards stop signals); see wait_for_stopped() and resume().
+
+        With mouse, tmux handles the mouse of an attached Client and passes
+        clicks on to the program where it asked for them."""
         require_tool("tmux", "tmux")
         self.program = os.path.abspath(program)
         self.dir = tempfile.mkdtemp(prefix="varnoset-e2e-")
@@ -118,6 +127,7 @@ class Session:
                 "set -g history-limit 0\n"
                 "set -g remain-on-exit off\n"
                 f'set -g default-terminal "{default_terminal}"\n'
+                + ("set -g mouse on\n" if mouse else "")
             )
         self._env = {k: v for k, v in os.environ.items() if not k.startswith("TMUX")}
         self._env.update({"LC_ALL": locale, "LANG": locale})
@@ -361,6 +371,68 @@ class Session:
     def files(self):
         """Names in the scratch directory (the harness's own excluded)."""
         return sorted(n for n in os.listdir(self.dir) if n != ".harness")
+
+    def paste(self, text):
+        """Pastes text with tmux's own paste buffer, bracketed where the
+        program asked for that."""
+        self.tmux("set-buffer", "-b", "harness", "--", text)
+        self.tmux("paste-buffer", "-p", "-r", "-b", "harness", "-t", self.session)
+
+
+class Client:
+    """A tmux client attached in a pty of its own that plays an xterm: what
+    a user's terminal sends goes through tmux's own handling, mouse reports
+    included (start the Session with mouse=True)."""
+
+    def __init__(self, session, term="xterm-256color"):
+        env = dict(session._env, TERM=term)
+        pid, fd = pty.fork()
+        if pid == 0:
+            try:
+                fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", HEIGHT, WIDTH, 0, 0))
+                os.execvpe("tmux", ["tmux", "-u", "-L", session.socket, "attach", "-t",
+                                    session.session], env)
+            finally:
+                os._exit(127)
+        self.pid, self.fd = pid, fd
+        self.output = bytearray()
+        # tmux blocks once the pty is full: keep it drained.
+        self._reader = threading.Thread(target=self._drain, daemon=True)
+        self._reader.start()
+        deadline = time.monotonic() + 10
+        # tmux asks the client's terminal for its mouse reports once attached.
+        while b"\x1b[?1006h" not in self.output:
+            if time.monotonic() > deadline:
+                raise HarnessError("the client never turned its mouse reports on")
+            time.sleep(0.02)
+
+    def _drain(self):
+        while True:
+            try:
+                data = os.read(self.fd, 65536)
+            except OSError:
+                return
+            if not data:
+                return
+            self.output += data
+
+    def click(self, column, row):
+        """A press and release of the first button on a cell (1-based)."""
+        os.write(self.fd, f"\x1b[<0;{column};{row}M\x1b[<0;{column};{row}m".encode())
+
+    def wheel(self, down, column=40, row=12):
+        os.write(self.fd, f"\x1b[<{65 if down else 64};{column};{row}M".encode())
+
+    def close(self):
+        try:
+            os.kill(self.pid, signal.SIGTERM)
+            os.waitpid(self.pid, 0)
+        except OSError:
+            pass
+        try:
+            os.close(self.fd)
+        except OSError:
+            pass
 
 
 START_WINDOW = "Edit Cv.cfg"
