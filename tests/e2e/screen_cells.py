@@ -202,3 +202,8 @@ def check_terminal_given_back(test, s, modes=None):
     test.assertEqual(s.pane("#{alternate_on}"), "0", "alternate screen left")
     test.assertEqual(s.pane("#{cursor_flag}"), "1", "cursor visible")
     test.assertEqual(s.pane("#{mouse_standard_flag}#{mouse_sgr_flag}"), "00", "mouse reports off")
+
+
+def mood_bar_on(s, row):
+    """Whether the light-grey bar stands on that screen row of the mood list."""
+    return dos_background(cell(cells(s), 24, row)) == 7

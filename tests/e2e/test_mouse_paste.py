@@ -11,6 +11,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from screen_cells import mood_bar_on as bar_on  # noqa: E402
 from tmux_harness import (  # noqa: E402
     MAIN_MENU, START_WINDOW, Client, Session, read_bytes, reach_main_menu, reach_start_window)
 
@@ -18,11 +19,6 @@ PROGRAM = None
 SAMPLE = None
 
 MOODS = "| Moods -- Varnoset  |"
-
-
-def bar_on(s, row):
-    """Whether the light-grey bar shows on screen row row (1-based)."""
-    return "47m" in s.capture(colours=True)[row - 1]
 
 
 class MousePaste(unittest.TestCase):

@@ -9,7 +9,7 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from screen_cells import cell, cells, dos_background  # noqa: E402
+from screen_cells import mood_bar_on as bar_on  # noqa: E402
 from tmux_harness import MAIN_MENU, Session, reach_main_menu  # noqa: E402
 
 PROGRAM = None
@@ -31,11 +31,6 @@ EDITS = [
      ["Enter"] + ["BSpace"] * 6 + ["friend,", "Enter"],
      [(b"ShiftF1  Hello there,\r\n", b"ShiftF1  Hello friend,\r\n")]),
 ]
-
-
-def bar_on(s, row):
-    """Whether the light-grey bar stands on that screen row of the mood list."""
-    return dos_background(cell(cells(s), 24, row)) == 7
 
 
 def sample_bytes():
