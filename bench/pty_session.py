@@ -170,13 +170,25 @@ class Session:
                 _, self.status, self.rusage = os.wait4(self.pid, 0)
                 break
             # Keep the pty drained so the child can finish writing.
-            ready, _, _ = select.select([self.fd], [], [], 0.02)
-            if ready:
-                try:
-                    self.output += os.read(self.fd, 65536)
-                except OSError:
-                    pass
+            if select.select([self.fd], [], [], 0.02)[0]:
+                self._take_late_output()
+        # What the child wrote just before it ended may still wait in the pty.
+        while select.select([self.fd], [], [], 0.05)[0] and self._take_late_output():
+            pass
         return os.waitstatus_to_exitcode(self.status)
+
+    def _take_late_output(self):
+        """Reads what is there while the child ends; False once it is all read."""
+        try:
+            data = os.read(self.fd, 65536)
+        except OSError:
+            return False
+        self.output += data
+        try:
+            self.answer(data)
+        except OSError:  # the child is gone and can't be answered
+            pass
+        return bool(data)
 
     def close(self):
         if self.status is None:
