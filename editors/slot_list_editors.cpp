@@ -105,12 +105,12 @@ std::array<FixedText<28>, 20> moodSlots;
 std::array<FixedText<65>, 20> originSlots;
 std::array<FixedText<77>, 10> shiftKeySlots;
 
-// Where a listed slot's line is, and whether it goes back on leaving. A line
-// too long for its slot is shown cut but written back only once retyped, so
-// the part that did not fit is never lost unseen.
+// Where a listed slot's line is, and whether it goes back on leaving: only a
+// value the user accepted with Enter (and the forced first mood) is written,
+// so every other line, a long one cut in its slot included, stays as it is.
 struct SlotLine {
     int index = 0;
-    bool rewrite = true;
+    bool rewrite = false;
 };
 
 // The entries that hold file text: the table's last entry is never saved.
@@ -203,8 +203,8 @@ class SlotList {
             replaceFirst(copy, kind_.prefix, "");
             SlotLine& where = lines_[static_cast<std::size_t>(listed_)];
             where.index = i;
-            where.rewrite = copy.size() <= FixedText<Width>::capacity;
-            if (where.rewrite) {
+            where.rewrite = false;
+            if (copy.size() <= FixedText<Width>::capacity) {
                 slot(listed_) = copy.view();
             } else {
                 // Cut to the longest text a slot holds, with its newline.
@@ -225,6 +225,9 @@ class SlotList {
         for (int k = 0; k < listed_; ++k) {
             const SlotLine& where = lines_[static_cast<std::size_t>(k)];
             if (!where.rewrite) continue;
+            noteRewrite(
+                k == 0 && !kind_.forcedFirst.empty() ? Rewrite::forcedFirst : Rewrite::accepted,
+                where.index);
             // The slot's text is the whole line now.
             dropContinuation(where.index);
             ConfigLine& line = configLines.lines[static_cast<std::size_t>(where.index)];

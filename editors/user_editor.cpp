@@ -115,12 +115,14 @@ FieldRef fieldOfRow(UserRecord& r, int row) {
     }
 }
 
-void editHighlightedField(Window& window, UserRecord& record) {
+// Edits the highlighted field; true when the user accepted a value with Enter.
+bool editHighlightedField(Window& window, UserRecord& record) {
     const FieldRef field = fieldOfRow(record, highlightRow);
     // Passwords are echoed as stars; the record keeps them as typed.
     std::optional<MaskedInput> mask;
     if (highlightRow == 7 || highlightRow == 8) mask.emplace();
-    editField(window, valueColumn, highlightRow, field.width, field.buffer, field.buffer.data());
+    return editField(window, valueColumn, highlightRow, field.width, field.buffer,
+                     field.buffer.data()) == 1;
 }
 
 }  // namespace
@@ -157,7 +159,7 @@ void editUsers() {
         record.userNumber = static_cast<std::int16_t>(count + 1);
         const int last = blockLineAt(-1);
         // No block yet: the new one goes at the end of the table.
-        newUserIndex = static_cast<std::int16_t>(last >= 0 ? last : configLines.lineCount - 1 - 12);
+        newUserIndex = static_cast<std::int16_t>(last >= 0 ? last : configLines.lineCount - 1);
         setUserDefaults(record);
     } else {
         // With no block the choice could never end: say so and change nothing.
@@ -180,12 +182,14 @@ void editUsers() {
     highlightLabel(*window, firstFieldRow);
     highlightRow = firstFieldRow;
 
+    UserFields accepted;  // only these lines of the block are rewritten
     int key = 0;
     while (key != keyEscape) {
         showUserFields(record, *window);
         key = readKey();
         if (key == keyEnter) {
-            editHighlightedField(*window, record);
+            if (editHighlightedField(*window, record))
+                accepted.set(static_cast<std::size_t>(highlightRow - firstFieldRow));
         } else if (key == 0) {
             const int code = readKey();
             if (code == scan::up) moveUserHighlight(1, *window);
@@ -195,6 +199,6 @@ void editUsers() {
     if (adding)
         storeNewUser(record);
     else
-        writeUserBlock(record);
+        writeUserBlock(record, accepted);
     closeWindow(std::move(window));
 }

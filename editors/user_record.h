@@ -1,6 +1,7 @@
 // One point user and the twelve-line user block of cv.cfg.
 #pragma once
 
+#include <bitset>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -37,9 +38,12 @@ bool isUserBlockLine(std::string_view line);
 // Reads the block whose "User" line is at record.blockLine; lines missing at
 // the end of the table read as empty values.
 void readUserBlock(UserRecord& record);
-// Rewrites the ten value lines of the block at record.blockLine, as far as
-// the table holds them.
-void writeUserBlock(UserRecord& record);
+// The ten text fields as a set, field k (1 for name) at bit k - 1.
+using UserFields = std::bitset<10>;
+// Rewrites the value lines of the block at record.blockLine for the fields
+// in accepted, as far as the table holds them; the other lines stay as they
+// are.
+void writeUserBlock(UserRecord& record, UserFields accepted);
 // Makes the record the pending new user, 12 lines past newUserIndex.
 void storeNewUser(UserRecord& record);
 // The table index, at or after index, in front of which a new block can be

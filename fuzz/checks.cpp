@@ -306,8 +306,8 @@ void setField(UserRecord& r, int k, std::string_view text) {
     }
 }
 
-bool isAlnum(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
 }
 
 // The block as text: the table's text before the block line, the block's
@@ -350,8 +350,8 @@ std::string checkReadFields(UserRecord& r, const BlockText& block, bool inContra
             if (f.text != "\n") return where + " read from a line the table does not hold";
             continue;
         }
-        if (value.size() > 1 && !isAlnum(value[0]))
-            return where + " starts before the first letter or digit";
+        if (value.size() > 1 && isBlank(value[0]))
+            return where + " starts with the blanks after its label";
         const std::string& source = block.lines[static_cast<std::size_t>(k)];
         if (newline == std::string_view::npos && (source.ends_with('\n') || source.size() >= 90))
             return where + " lost the newline of " + shown(source);
@@ -399,16 +399,16 @@ std::string checkUserCodec(FuzzInput data) {
     const UserRecord asRead = record;
 
     // New values as the field editor leaves them: within the width, a newline.
-    bool changed = false;
+    UserFields accepted;
     for (std::size_t v = 0; v < values.size() && v < 10; ++v) {
         if (!(overwrite & (1 << (v % 8)))) continue;
         const std::size_t capacity = userFields[v].capacity;
         std::string value = values[v].substr(0, std::min(values[v].find('\n'), capacity)) + "\n";
         setField(record, static_cast<int>(v) + 1, value);
-        changed = true;
+        accepted.set(v);
     }
 
-    writeUserBlock(record);
+    writeUserBlock(record, accepted);
     const std::vector<std::string> after = tableTexts();
     if (configLines.lineCount != textLines + 1 || after.size() != before.size())
         return "writeUserBlock changed the size of the table";
@@ -427,8 +427,11 @@ std::string checkUserCodec(FuzzInput data) {
                " block lines for " + std::to_string(read.lines.size());
     if (written.lines[0] != read.lines[0]) return "writeUserBlock changed the User line";
     for (std::size_t k = 1; k < written.lines.size(); ++k) {
-        const std::string expected = std::string(userFields[k - 1].label) +
-                                     std::string(field(record, static_cast<int>(k)).text);
+        // A line given no new value stays as it stands.
+        const std::string expected = accepted.test(k - 1)
+                                         ? std::string(userFields[k - 1].label) +
+                                               std::string(field(record, static_cast<int>(k)).text)
+                                         : read.lines[k];
         if (written.lines[k] != expected)
             return "writeUserBlock wrote " + shown(written.lines[k]) + ", expected " +
                    shown(expected);
@@ -436,16 +439,17 @@ std::string checkUserCodec(FuzzInput data) {
     if (written.after != read.after)
         return "writeUserBlock changed text after its block: " + shown(written.after) + ", was " +
                shown(read.after);
-    if (changed) return "";
 
-    // Read back, a value that begins with a letter or digit comes out as it went in.
+    // Read back, a value that does not begin with a blank comes out as it
+    // went in: the one read, or the one written.
     UserRecord again;
     again.blockLine = static_cast<std::int16_t>(blockLine);
     readUserBlock(again);
     UserRecord first = asRead;
     for (int k = 1; k <= 10; ++k) {
-        const std::string_view was = field(first, k).text;
-        if (was.empty() || !isAlnum(was[0])) continue;
+        const std::string_view was =
+            field(accepted.test(static_cast<std::size_t>(k - 1)) ? record : first, k).text;
+        if (was.size() < 2 || isBlank(was[0])) continue;
         if (field(again, k).text != was)
             return "field " + std::to_string(k) + " " + shown(was) + " read back as " +
                    shown(field(again, k).text);

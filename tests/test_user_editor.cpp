@@ -146,8 +146,19 @@ TEST(UserEditorEdit, TenthBlockIsColonAndScanCodesAreNoDigits) {
     EXPECT_EQ(screenRow(editorRow(4), 20, 28), "Person10 ");
 }
 
-TEST(UserEditorEdit, EscapeAtOnceRewritesTheBlockInTwelveColumnForm) {
-    Editor editor(fixture("user_quirks.cfg"), keys({key::right, key::enter, "1", key::escape}));
+// Viewing a block changes nothing; a value accepted with Enter is written in
+// the 12-column form, read as it stands after the label's blanks.
+TEST(UserEditorEdit, OnlyAcceptedValuesAreRewrittenInTwelveColumnForm) {
+    {
+        Editor editor(fixture("user_quirks.cfg"), keys({key::right, key::enter, "1", key::escape}));
+        ASSERT_TRUE(editor.run());
+        EXPECT_EQ(editor.savedConfig(), fixture("user_quirks.cfg"));
+    }
+    std::vector<int> script = keys({key::right, key::enter, "1"});
+    for (int row = 0; row < 10; ++row)
+        script.insert(script.end(), {key::enter, key::enter, key::down});
+    script.push_back(key::escape);
+    Editor editor(fixture("user_quirks.cfg"), script);
     ASSERT_TRUE(editor.run());
     EXPECT_EQ(editor.savedConfig(), fixture("user_quirks_saved.cfg"));
 }
