@@ -159,6 +159,9 @@ TEST(EchoDescriptionEditor, AcceptedFieldsRewriteTheLineAsItWasRead) {
         {"Desc ABCDEFGHIJKLMNOPQRSTUVWXYZ d g\n",
          editorLine("ABCDEFGHIJKLMNOPQRST", "UVWXYZ", "d")},
         {"Desc ONLYID\n", editorLine("ONLYID", "", "")},
+        // A description starting at position 59 is read; one at 60 is the group.
+        {"Desc ID" + std::string(57, ' ') + "Word Grp\n", editorLine("ID", "Word", "Grp")},
+        {"Desc ID" + std::string(58, ' ') + "Word Grp\n", editorLine("ID", "", "Word")},
         {"Desc LAST Line Ends", editorLine("LAST", "Line", "Ends")},
         {"% Desc COMMENTED out HERE\n", "% Desc COMMENTED out HERE\n"},
     };
