@@ -180,7 +180,6 @@ void rewriteLine(const EchoEditor& e, int entry) {
     std::array<char, ConfigLine::capacity + 1> text{};
     std::snprintf(text.data(), text.size(), "Desc %-20.20s           %-30.30s %-20.20s\n",
                   e.echoIds[at].c_str(), e.descriptions[at].c_str(), e.groups[at].c_str());
-    noteRewrite(Rewrite::accepted, e.lineIndexes[at]);
     // The new text is the whole line: no piece of a long old one stays.
     dropContinuation(e.lineIndexes[at]);
     *line = text.data();
@@ -210,7 +209,9 @@ void editEntry(EchoEditor& e) {
     setBackground(7);
     consolePrint("%-20s", e.echoIds[at].c_str());
     setBackground(0);
-    if (accepted) rewriteLine(e, e.currentEntry);
+    if (!accepted) return;
+    noteRewrite(Rewrite::accepted, e.lineIndexes[at]);
+    rewriteLine(e, e.currentEntry);
 }
 
 void deleteEntry(EchoEditor& e) {

@@ -171,7 +171,7 @@ class SlotList {
                 const int k = highlightRow - firstListRow;
                 if (editField(*window, kind_.listColumn, highlightRow, kind_.fieldWidth,
                               slot(k).buffer(), slot(k).c_str()) == 1)
-                    lines_[static_cast<std::size_t>(k)].rewrite = true;
+                    accept(k);
             } else if (key == 0) {
                 const int scanCode = readKey();
                 if (scanCode == scan::up) moveUp(*window);
@@ -216,18 +216,22 @@ class SlotList {
         if (listed_ == 0) return false;
         if (!kind_.forcedFirst.empty()) {
             slot(0) = kind_.forcedFirst;
+            noteRewrite(Rewrite::forcedFirst, lines_[0].index);
             lines_[0].rewrite = true;
         }
         return true;
+    }
+
+    void accept(int k) {
+        SlotLine& where = lines_[static_cast<std::size_t>(k)];
+        noteRewrite(Rewrite::accepted, where.index);
+        where.rewrite = true;
     }
 
     void writeBack() {
         for (int k = 0; k < listed_; ++k) {
             const SlotLine& where = lines_[static_cast<std::size_t>(k)];
             if (!where.rewrite) continue;
-            noteRewrite(
-                k == 0 && !kind_.forcedFirst.empty() ? Rewrite::forcedFirst : Rewrite::accepted,
-                where.index);
             // The slot's text is the whole line now.
             dropContinuation(where.index);
             ConfigLine& line = configLines.lines[static_cast<std::size_t>(where.index)];

@@ -205,7 +205,6 @@ void writeUserBlock(UserRecord& record, UserFields accepted) {
         // Only lines the table holds, and of those only the ones given a new
         // value: every other line stays as it stands.
         if (entry < 0 || !accepted.test(static_cast<std::size_t>(k - 1))) return;
-        noteRewrite(Rewrite::accepted, entry);
         WorkLine work(fieldLayout[static_cast<std::size_t>(k - 1)].label);
         work.append(field.view());
         // The value read was cut to its field: the new line replaces all of
@@ -213,6 +212,10 @@ void writeUserBlock(UserRecord& record, UserFields accepted) {
         dropContinuation(entry);
         configLines.lines[static_cast<std::size_t>(entry)] = work.view();
     });
+}
+
+int userFieldLine(const UserRecord& record, int k) {
+    return blockLineEntries(record.blockLine)[static_cast<std::size_t>(k)];
 }
 
 void storeNewUser(UserRecord& record) {
