@@ -691,61 +691,17 @@ constexpr int closingKeys[] = {keyEscape, keyEscape, keyEscape, keyEscape, keyEs
 constexpr std::size_t maxScriptKeys = 400;
 
 // A visit to every editor, typed when the input brings no script of its own.
-constexpr int tourKeys[] = {'x',
-                            keyEnter,
-                            ext(scan::f1),
-                            ext(scan::down),
-                            keyEnter,
-                            'M',
-                            keyEnter,
-                            ext(scan::pageDown),
-                            keyEscape,
-                            ext(scan::f2),
-                            ext(scan::pageDown),
-                            keyEnter,
-                            keyBackspace,
-                            keyEnter,
-                            keyEscape,
-                            ext(scan::f3),
-                            ext(scan::down),
-                            keyEnter,
-                            'S',
-                            keyEnter,
-                            keyEscape,
-                            ext(scan::f4),
-                            keyEnter,
-                            ext(scan::down),
-                            keyEnter,
-                            'n',
-                            keyEnter,
-                            keyEscape,
-                            ext(scan::f4),
-                            '1',
-                            ext(scan::down),
-                            keyEnter,
-                            keyBackspace,
-                            keyEnter,
-                            keyEscape,
-                            ext(scan::f5),
-                            ext(scan::right),
-                            keyEnter,
-                            ext(scan::f6),
-                            ext(scan::down),
-                            keyEnter,
-                            keyEscape,
-                            ext(scan::f7),
-                            ext(scan::down),
-                            keyEnter,
-                            'e',
-                            keyEnter,
-                            keyEscape,
-                            keyEnter,
-                            ext(scan::down),
-                            ext(scan::del),
-                            keyEnter,
-                            ext(scan::pageDown),
-                            keyEscape,
-                            keyEscape};
+constexpr int tourKeys[] = {
+    'x', keyEnter, ext(scan::f1), ext(scan::down), keyEnter, 'M', keyEnter, ext(scan::pageDown),
+    keyEscape, ext(scan::f2), ext(scan::pageDown), keyEnter, keyBackspace, keyEnter, keyEscape,
+    ext(scan::f3), ext(scan::down), keyEnter, 'S', keyEnter, keyEscape,
+    // Once more: a block must be found again after its
+    // own rewrite emptied the rest of a long line.
+    ext(scan::f1), keyEscape, ext(scan::f2), keyEscape, ext(scan::f4), keyEnter, ext(scan::down),
+    keyEnter, 'n', keyEnter, keyEscape, ext(scan::f4), '1', ext(scan::down), keyEnter, keyBackspace,
+    keyEnter, keyEscape, ext(scan::f5), ext(scan::right), keyEnter, ext(scan::f6), ext(scan::down),
+    keyEnter, keyEscape, ext(scan::f7), ext(scan::down), keyEnter, 'e', keyEnter, keyEscape,
+    keyEnter, ext(scan::down), ext(scan::del), keyEnter, ext(scan::pageDown), keyEscape, keyEscape};
 
 // One byte a key: below 0x60 a steering key, 0x5F an allocation that fails,
 // from 0x60 on the code page 437 character itself.
@@ -871,15 +827,25 @@ int forcedMoodLine(const TableLines& t) {
     return -1;
 }
 
+// A block for the end of the table goes there, unless the last entry is a
+// full one without newline, which cannot be given one: then before its line.
+int atTheEnd(const TableLines& t, int place) {
+    if (place < t.size() || t.size() == 0) return place;
+    const std::string& last = t[t.size() - 1];
+    if (last.ends_with('\n') || last.size() < 149) return place;
+    while (place > 0 && (place == t.size() || !t[place - 1].ends_with('\n'))) --place;
+    return place;
+}
+
 // Where Add User's block must go: twelve lines past the last block's "User"
 // line, a long line counted once; at the end without a block.
 int addedBlockPlace(const TableLines& t) {
     int last = -1;
     for (int i = t.lineAtOrAfter(0); i < t.size(); i = t.nextLine(i))
         if (passesBlockTest(t[i])) last = i;
-    if (last < 0) return t.size();
+    if (last < 0) return atTheEnd(t, t.size());
     for (int k = 0; k < 12 && last < t.size(); ++k) last = t.nextLine(last);
-    return last;
+    return atTheEnd(t, last);
 }
 
 // Where the wizard's range of lines starts and ends (first entry of the
@@ -890,7 +856,7 @@ struct WizardRange {
 WizardRange wizardRange(const TableLines& t) {
     int block = t.lineAtOrAfter(0);
     while (block < t.size() && !passesBlockTest(t[block])) block = t.nextLine(block);
-    if (block >= t.size()) return {0, 0, t.size()};
+    if (block >= t.size()) return {0, 0, atTheEnd(t, t.size())};
     std::vector<int> starts;
     for (int i = t.lineAtOrAfter(0); i < block; i = t.nextLine(i)) starts.push_back(i);
     const int first = starts.size() >= 2 ? starts[starts.size() - 2]
