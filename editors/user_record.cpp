@@ -233,7 +233,11 @@ void storeNewUser(UserRecord& record) {
 int newBlockPosition(int index) {
     const int lines = textLineCount();
     index = std::clamp(index, 0, lines);
-    auto endsLine = [](int i) { return tableLine(i).view().ends_with('\n'); };
+    // An entry emptied by a rewrite ends no line of its own but continues
+    // none either: a block may stand right after it.
+    auto endsLine = [](int i) {
+        return tableLine(i).empty() || tableLine(i).view().ends_with('\n');
+    };
     while (index > 0 && index < lines && !endsLine(index - 1)) ++index;
     if (index == lines && index > 0 && !endsLine(index - 1)) {
         ConfigLine& last = configLines.lines[static_cast<std::size_t>(index - 1)];

@@ -833,8 +833,9 @@ int atTheEnd(const TableLines& t, int place) {
     if (place < t.size() || t.size() == 0) return place;
     const std::string& last = t[t.size() - 1];
     if (last.ends_with('\n') || last.size() < 149) return place;
-    while (place > 0 && (place == t.size() || !t[place - 1].ends_with('\n'))) --place;
-    return place;
+    int lastLine = 0;
+    for (int i = t.lineAtOrAfter(0); i < t.size(); i = t.nextLine(i)) lastLine = i;
+    return lastLine;
 }
 
 // Where Add User's block must go: twelve lines past the last block's "User"

@@ -262,6 +262,7 @@ TEST(UserBlockCodec, NewBlockNeverSplitsALine) {
         {"before the table", {"a\n", "b\n"}, -2, 0, "b\n"},
         {"past the table", {"a\n", "b\n"}, 14, 2, "b\n"},
         {"inside a long line", {"a\n", full, "rest\n", "c\n"}, 2, 3, "c\n"},
+        {"after an entry a rewrite emptied", {"a\n", "b\n", "", "c\n"}, 3, 3, "c\n"},
         {"after a last line without newline", {"a\n", "b"}, 2, 2, "b\n"},
         {"after a full last entry", {"a\n", "b\n", full}, 3, 2, full},
     };
