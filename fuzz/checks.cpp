@@ -456,7 +456,9 @@ std::string checkUserCodec(FuzzInput data) {
     for (int k = 1; k <= 10; ++k) {
         const std::string_view was =
             field(accepted.test(static_cast<std::size_t>(k - 1)) ? record : first, k).text;
-        if (was.size() < 2 || isBlank(was[0])) continue;
+        // Only the lines the table holds were written.
+        if (was.size() < 2 || isBlank(was[0]) || static_cast<std::size_t>(k) >= read.lines.size())
+            continue;
         if (field(again, k).text != was)
             return "field " + std::to_string(k) + " " + shown(was) + " read back as " +
                    shown(field(again, k).text);
