@@ -378,16 +378,37 @@ std::vector<ConfigLine> splitIntoPieces(std::string_view bytes, std::size_t limi
     return pieces;
 }
 
+std::vector<bool> normalSaveEntries(const ConfigLines& table) {
+    const auto written = static_cast<std::size_t>(
+        std::clamp<int>(table.lineCount - 1, 0, static_cast<int>(table.lines.size())));
+    std::vector<bool> kept(written, true);
+    // A piece continues the line of the piece before it when that one holds
+    // text but no newline; an emptied entry belongs to no line.
+    auto continues = [&](std::size_t i) {
+        const ConfigLine& before = table.lines[i - 1];
+        return !before.empty() && !before.view().ends_with('\n');
+    };
+    for (std::size_t start = 0, end = 0; start < written; start = end) {
+        bool deleted = false;
+        for (end = start; end < written && (end == start || continues(end)); ++end)
+            deleted = deleted || table.lines[end].contains("*DELETED");
+        if (deleted)
+            std::fill(kept.begin() + static_cast<std::ptrdiff_t>(start),
+                      kept.begin() + static_cast<std::ptrdiff_t>(end), false);
+    }
+    return kept;
+}
+
 std::string renderConfig(const ConfigLines& table, bool userPending, int userIndex,
                          std::string_view userBlock) {
     std::string out;
     out.reserve(table.lines.size() * 48);
     const int written = table.lineCount - 1;
     if (!userPending) {
-        for (int i = 0; i < written; ++i) {
-            const ConfigLine& line = table.lines[static_cast<std::size_t>(i)];
-            if (!line.contains("*DELETED")) appendWithCrLf(out, line.view());
-        }
+        const std::vector<bool> kept = normalSaveEntries(table);
+        for (int i = 0; i < written; ++i)
+            if (kept[static_cast<std::size_t>(i)])
+                appendWithCrLf(out, table.lines[static_cast<std::size_t>(i)].view());
         return out;
     }
     // A block index past the table (a block cut off at the end) puts the new
@@ -461,9 +482,45 @@ bool continuesLine(int index) {
 }
 
 int nextLineStart(int index) {
+    const int written =
+        std::min<int>(configLines.lineCount - 1, static_cast<int>(configLines.lines.size()));
     int next = index + 1;
-    while (continuesLine(next)) ++next;
+    // Entries emptied by an earlier rewrite are no lines: they are passed over.
+    while (continuesLine(next) ||
+           (next < written && configLines.lines[static_cast<std::size_t>(next)].empty()))
+        ++next;
     return next;
+}
+
+std::string wholeLine(int first) {
+    std::string text(configLines.lines[static_cast<std::size_t>(first)].view());
+    for (int i = first + 1; continuesLine(i); ++i)
+        text += configLines.lines[static_cast<std::size_t>(i)].view();
+    return text;
+}
+
+bool rewriteWholeLine(int first, std::string_view text) {
+    int last = first;
+    while (continuesLine(last + 1)) ++last;
+    const auto room = static_cast<std::size_t>(last - first + 1) * linePieceLength;
+    if (text.size() > room) return false;
+    for (int i = first; i <= last; ++i) {
+        const std::size_t piece = i < last ? std::min(text.size(), linePieceLength) : text.size();
+        configLines.lines[static_cast<std::size_t>(i)] = text.substr(0, piece);
+        text.remove_prefix(piece);
+    }
+    return true;
+}
+
+int lineStartAfter(int index, int count) {
+    for (int k = 0; k < count; ++k) index = nextLineStart(index);
+    return index;
+}
+
+void (*rewriteWatcher)(Rewrite why, int entry) = nullptr;
+
+void noteRewrite(Rewrite why, int entry) {
+    if (rewriteWatcher) rewriteWatcher(why, entry);
 }
 
 void dropContinuation(int index) {

@@ -30,6 +30,9 @@ constexpr int maxLinePieces = 32766;
 // pieces, enough to tell that a file has too many.
 std::vector<ConfigLine> splitIntoPieces(std::string_view bytes,
                                         std::size_t limit = static_cast<std::size_t>(-1));
+// Which entries the normal save (no new user pending) writes: a line that
+// holds "*DELETED" in any of its pieces is left out whole.
+std::vector<bool> normalSaveEntries(const ConfigLines& table);
 // The bytes the save writes for the table (CR LF on disk); userBlock is the
 // pending new user block, written in front of entry userIndex.
 std::string renderConfig(const ConfigLines& table, bool userPending, int userIndex,
@@ -50,12 +53,28 @@ void saveConfig(std::string_view newUserBlock);
 // True when entry index is such a continuation: editors look at a line by
 // its first entry only and leave the rest alone.
 bool continuesLine(int index);
-// The entry after the last one of the line whose first entry is index.
+// The first entry of the line after the one whose first entry is index.
+// Entries emptied by an earlier rewrite are passed over: they are no lines.
 int nextLineStart(int index);
+// The first entry of the line count lines after the one at index.
+int lineStartAfter(int index, int count);
+// The text of the line whose first entry is first, all its entries joined.
+std::string wholeLine(int first);
+// Puts text in place of the line whose first entry is first, spread over
+// that line's own entries as the load would have split it; entries it does
+// not need are left empty. False, and nothing changed, when it does not fit.
+bool rewriteWholeLine(int first, std::string_view text);
 // Empties the continuation entries of the line whose first entry is index,
 // so that rewriting that entry replaces the whole line. An empty entry
 // writes nothing and continues no line.
 void dropContinuation(int index);
+
+// Why an editor rewrites an entry. Editors rewrite only what the user
+// accepted, and these few lines of their own; a watcher set by a test sees
+// each rewrite before it is made.
+enum class Rewrite { accepted, forcedFirst, schemeSwitch, echoDeleted, newUser };
+extern void (*rewriteWatcher)(Rewrite why, int entry);
+void noteRewrite(Rewrite why, int entry);
 
 // Program-start state of the store, for a new run.
 void resetConfigStore();

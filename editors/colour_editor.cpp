@@ -198,27 +198,28 @@ void moveDown(Schemes& s) {
     drawBar(s, highlightRow);
 }
 
-// The line turned into a comment: '%' and its text from the first 'C'.
-// Empty when that would not fit in its entry, so nothing of it is lost.
-std::string commentedOut(const ConfigLine& line) {
-    const std::string_view text = line.view();
+// The old active line turned into a comment: '%' and its text from the
+// first 'C'. A line longer than one entry is one line: it is taken whole and
+// the mark pushes its text on into the entries after the first.
+bool commentOut(const Schemes& s, int scheme) {
+    const int first = s.lines[static_cast<std::size_t>(scheme)];
+    const std::string text = wholeLine(first);
     const std::size_t c = text.find('C');
-    std::string result = "%";
-    result += text.substr(c == std::string_view::npos ? 0 : c);
-    return result.size() <= ConfigLine::capacity ? result : std::string();
+    return rewriteWholeLine(first, "%" + text.substr(c == std::string::npos ? 0 : c));
 }
 
 void chooseScheme(Schemes& s) {
     if (s.count == 0) return;  // an empty list changes no line
     const int chosen = schemeOnRow(s, highlightRow);
     if (activeListed(s)) {
-        const std::string old = commentedOut(lineOf(s, activeScheme));
-        if (old.empty()) return;
+        noteRewrite(Rewrite::schemeSwitch, s.lines[static_cast<std::size_t>(activeScheme)]);
+        // A line whose entries are all full has no room for the mark.
+        if (!commentOut(s, activeScheme)) return;
         if (const int row = rowOfScheme(s, activeScheme)) printWord(row, white, 0);
-        lineOf(s, activeScheme) = old;
     }
     activeScheme = static_cast<std::int16_t>(chosen);
     ConfigLine& line = lineOf(s, chosen);
+    noteRewrite(Rewrite::schemeSwitch, s.lines[static_cast<std::size_t>(chosen)]);
     if (line[0] == '%') line.set(0, ' ');
     printWord(highlightRow, blinkingMagenta, 15);
 }

@@ -186,26 +186,32 @@ void rewriteLine(const EchoEditor& e, int entry) {
     *line = text.data();
 }
 
+// True when the user accepted a value with Enter.
 template <std::size_t N>
-void editValue(EchoEditor& e, FixedText<N>& value, int x, int width) {
+bool editValue(EchoEditor& e, FixedText<N>& value, int x, int width) {
     const int row = highlightRow;
-    editField(*e.window, x, row, width, value.buffer(), value.c_str());
+    const bool accepted = editField(*e.window, x, row, width, value.buffer(), value.c_str()) == 1;
     removeNewlines(value);
     moveCursor(2, row);
     printEntry(e, e.currentEntry);
+    return accepted;
 }
 
 void editEntry(EchoEditor& e) {
     if (e.entryCount == 0) return;
     const auto at = static_cast<std::size_t>(e.currentEntry);
     if (e.echoIds[at].contains("*DELETED*")) return;
-    editValue(e, e.echoIds[at], idColumn, 18);
-    editValue(e, e.descriptions[at], 28, 28);
-    editValue(e, e.groups[at], 59, 18);
+    // All three fields are visited; the line is rewritten only when a value
+    // was accepted, so one left with Escape three times stays as it stands.
+    bool accepted = editValue(e, e.echoIds[at], idColumn, 18);
+    accepted = editValue(e, e.descriptions[at], 28, 28) || accepted;
+    accepted = editValue(e, e.groups[at], 59, 18) || accepted;
     moveCursor(idColumn, highlightRow);
     setBackground(7);
     consolePrint("%-20s", e.echoIds[at].c_str());
     setBackground(0);
+    if (!accepted) return;
+    noteRewrite(Rewrite::accepted, e.lineIndexes[at]);
     rewriteLine(e, e.currentEntry);
 }
 
@@ -225,6 +231,7 @@ void deleteEntry(EchoEditor& e) {
         e.echoIds[at] = "*DELETED* ";
         e.descriptions[at] = "       ";
         e.groups[at] = "      ";
+        noteRewrite(Rewrite::echoDeleted, e.lineIndexes[at]);
         dropContinuation(e.lineIndexes[at]);
         *line = "*DELETED*\n";
         for (int row = topRow; row <= std::min(highlightRow + 1, bottomRow); ++row)

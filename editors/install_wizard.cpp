@@ -6,12 +6,12 @@
 #include <string>
 #include <string_view>
 
-#include "ui/splash.h"
 #include "config/config_lines.h"
 #include "console/console.h"
 #include "editors/editors.h"
 #include "editors/user_record.h"
 #include "ui/field_editor.h"
+#include "ui/splash.h"
 #include "ui/window.h"
 
 namespace {

@@ -106,12 +106,12 @@ std::array<FixedText<28>, 20> moodSlots;
 std::array<FixedText<65>, 20> originSlots;
 std::array<FixedText<77>, 10> shiftKeySlots;
 
-// Where a listed slot's line is, and whether it goes back on leaving. A line
-// too long for its slot is shown cut but written back only once retyped, so
-// the part that did not fit is never lost unseen.
+// Where a listed slot's line is, and whether it goes back on leaving: only a
+// value the user accepted with Enter (and the forced first mood) is written,
+// so every other line, a long one cut in its slot included, stays as it is.
 struct SlotLine {
     int index = 0;
-    bool rewrite = true;
+    bool rewrite = false;
 };
 
 // The entries that hold file text: the table's last entry is never saved.
@@ -174,7 +174,7 @@ class SlotList {
                 const int k = highlightRow - firstListRow;
                 if (editField(*window, kind_.listColumn, highlightRow, kind_.fieldWidth,
                               slot(k).buffer(), slot(k).c_str()) == 1)
-                    lines_[static_cast<std::size_t>(k)].rewrite = true;
+                    accept(k);
             } else if (key == 0) {
                 const int scanCode = readKey();
                 if (scanCode == scan::up) moveUp(*window);
@@ -206,8 +206,8 @@ class SlotList {
             replaceFirst(copy, kind_.prefix, "");
             SlotLine& where = lines_[static_cast<std::size_t>(listed_)];
             where.index = i;
-            where.rewrite = copy.size() <= FixedText<Width>::capacity;
-            if (where.rewrite) {
+            where.rewrite = false;
+            if (copy.size() <= FixedText<Width>::capacity) {
                 slot(listed_) = copy.view();
             } else {
                 // Cut to the longest text a slot holds, with its newline.
@@ -219,9 +219,16 @@ class SlotList {
         if (listed_ == 0) return false;
         if (!kind_.forcedFirst.empty()) {
             slot(0) = kind_.forcedFirst;
+            noteRewrite(Rewrite::forcedFirst, lines_[0].index);
             lines_[0].rewrite = true;
         }
         return true;
+    }
+
+    void accept(int k) {
+        SlotLine& where = lines_[static_cast<std::size_t>(k)];
+        noteRewrite(Rewrite::accepted, where.index);
+        where.rewrite = true;
     }
 
     void writeBack() {

@@ -116,12 +116,14 @@ FieldRef fieldOfRow(UserRecord& r, int row) {
     }
 }
 
-void editHighlightedField(Window& window, UserRecord& record) {
+// Edits the highlighted field; true when the user accepted a value with Enter.
+bool editHighlightedField(Window& window, UserRecord& record) {
     const FieldRef field = fieldOfRow(record, highlightRow);
     // Passwords are echoed as stars; the record keeps them as typed.
     std::optional<MaskedInput> mask;
     if (highlightRow == 7 || highlightRow == 8) mask.emplace();
-    editField(window, valueColumn, highlightRow, field.width, field.buffer, field.buffer.data());
+    return editField(window, valueColumn, highlightRow, field.width, field.buffer,
+                     field.buffer.data()) == 1;
 }
 
 }  // namespace
@@ -158,7 +160,7 @@ void editUsers() {
         record.userNumber = static_cast<std::int16_t>(count + 1);
         const int last = blockLineAt(-1);
         // No block yet: the new one goes at the end of the table.
-        newUserIndex = static_cast<std::int16_t>(last >= 0 ? last : configLines.lineCount - 1 - 12);
+        newUserIndex = static_cast<std::int16_t>(last >= 0 ? last : configLines.lineCount - 1);
         setUserDefaults(record);
     } else {
         // With no block the choice could never end: say so and change nothing.
@@ -183,12 +185,18 @@ void editUsers() {
 
     ClickMap clicks;
     clicks.setList(*window, firstFieldRow, lastFieldRow, highlightRow);
+    UserFields accepted;  // only these lines of the block are rewritten
     int key = 0;
     while (key != keyEscape) {
         showUserFields(record, *window);
         key = readKey(clicks);
         if (key == keyEnter) {
-            editHighlightedField(*window, record);
+            if (editHighlightedField(*window, record)) {
+                const int field = highlightRow - firstFieldRow + 1;
+                const int line = adding ? -1 : userFieldLine(record, field);
+                if (line >= 0) noteRewrite(Rewrite::accepted, line);
+                accepted.set(static_cast<std::size_t>(field - 1));
+            }
         } else if (key == 0) {
             const int code = readKey();
             if (code == scan::up) moveUserHighlight(1, *window);
@@ -198,6 +206,6 @@ void editUsers() {
     if (adding)
         storeNewUser(record);
     else
-        writeUserBlock(record);
+        writeUserBlock(record, accepted);
     closeWindow(std::move(window));
 }

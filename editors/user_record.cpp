@@ -66,8 +66,21 @@ const ConfigLine& tableLine(int index) {
     return configLines.lines[static_cast<std::size_t>(index)];
 }
 
-// Takes a value from a block line: from its first letter or digit at or after
-// the start offset to the end of the line. A value longer than the field keeps
+// Where a value starts: the first character at or after position that is
+// neither a blank nor a tab; when the line ends first, the one just before
+// that end, so that an empty value reads as " \n". Punctuation is part of a
+// value: a password may begin with it.
+std::size_t skipBlanks(std::string_view text, std::size_t position) {
+    while (position < text.size() && text[position] != '\n') {
+        if (text[position] != ' ' && text[position] != '\t') return position;
+        ++position;
+    }
+    return position > 0 ? position - 1 : 0;
+}
+
+// Takes a value from a block line: from its first character after the
+// label's blanks and tabs, at or after the start offset, to the end of the
+// line. A value longer than the field keeps
 // the field's capacity and a newline; so does one cut off by the work line, so
 // that writing it back never joins two lines.
 template <std::size_t N>
@@ -81,8 +94,9 @@ void readValue(FixedText<N>& field, std::string_view line, std::size_t startOffs
         field = text.ends_with('\n') || cutByWorkLine ? "\n" : "";
         return;
     }
-    const std::string_view rest = text.substr(skipToAlnum(text, startOffset));
-    const std::string_view value = rest.substr(0, rest.find('\n'));
+    const std::string_view rest = text.substr(skipBlanks(text, startOffset));
+    std::string_view value = rest.substr(0, rest.find('\n'));
+    if (value == "\t") value = " ";  // an empty value, whatever blank ends it
     const bool hasNewline = value.size() < rest.size();
     if (value.size() >= characters) {
         field = value.substr(0, characters);
@@ -190,11 +204,13 @@ void readUserBlock(UserRecord& record) {
     });
 }
 
-void writeUserBlock(UserRecord& record) {
+void writeUserBlock(UserRecord& record, UserFields accepted) {
     const std::array<int, 11> entries = blockLineEntries(record.blockLine);
     forEachField(record, [&](int k, const auto& field) {
         const int entry = entries[static_cast<std::size_t>(k)];
-        if (entry < 0) return;  // only lines the table holds
+        // Only lines the table holds, and of those only the ones given a new
+        // value: every other line stays as it stands.
+        if (entry < 0 || !accepted.test(static_cast<std::size_t>(k - 1))) return;
         WorkLine work(fieldLayout[static_cast<std::size_t>(k - 1)].label);
         work.append(field.view());
         // The value read was cut to its field: the new line replaces all of
@@ -204,19 +220,30 @@ void writeUserBlock(UserRecord& record) {
     });
 }
 
+int userFieldLine(const UserRecord& record, int k) {
+    return blockLineEntries(record.blockLine)[static_cast<std::size_t>(k)];
+}
+
 void storeNewUser(UserRecord& record) {
     const std::int16_t keptLine = currentUser.blockLine;
     currentUser = record;
     currentUser.blockLine = keptLine;
     newUserPending = 1;
-    // Never past the table: a block cut off at its end puts the new one last.
-    newUserIndex = static_cast<std::int16_t>(newBlockPosition(newUserIndex + 12));
+    noteRewrite(Rewrite::newUser, newUserIndex);
+    // Twelve lines on, a line longer than one entry counted once. Never past
+    // the table: a block cut off at its end puts the new one last.
+    newUserIndex = static_cast<std::int16_t>(
+        newBlockPosition(newUserIndex < 0 ? newUserIndex + 12 : lineStartAfter(newUserIndex, 12)));
 }
 
 int newBlockPosition(int index) {
     const int lines = textLineCount();
     index = std::clamp(index, 0, lines);
-    auto endsLine = [](int i) { return tableLine(i).view().ends_with('\n'); };
+    // An entry emptied by a rewrite ends no line of its own but continues
+    // none either: a block may stand right after it.
+    auto endsLine = [](int i) {
+        return tableLine(i).empty() || tableLine(i).view().ends_with('\n');
+    };
     while (index > 0 && index < lines && !endsLine(index - 1)) ++index;
     if (index == lines && index > 0 && !endsLine(index - 1)) {
         ConfigLine& last = configLines.lines[static_cast<std::size_t>(index - 1)];

@@ -1,6 +1,7 @@
 // One point user and the twelve-line user block of cv.cfg.
 #pragma once
 
+#include <bitset>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -40,9 +41,15 @@ bool isUserBlockLine(std::string_view line);
 // Reads the block whose "User" line is at record.blockLine; lines missing at
 // the end of the table read as empty values.
 void readUserBlock(UserRecord& record);
-// Rewrites the ten value lines of the block at record.blockLine, as far as
-// the table holds them.
-void writeUserBlock(UserRecord& record);
+// The ten text fields as a set, field k (1 for name) at bit k - 1.
+using UserFields = std::bitset<10>;
+// Rewrites the value lines of the block at record.blockLine for the fields
+// in accepted, as far as the table holds them; the other lines stay as they
+// are.
+void writeUserBlock(UserRecord& record, UserFields accepted);
+// The table entry where field k (1 for name) of the record's block starts;
+// -1 when the table does not hold it.
+int userFieldLine(const UserRecord& record, int k);
 // Makes the record the pending new user, 12 lines past newUserIndex.
 void storeNewUser(UserRecord& record);
 // The table index, at or after index, in front of which a new block can be

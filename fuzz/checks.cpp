@@ -204,12 +204,19 @@ std::string checkConfigStore(FuzzInput data) {
 
     if (exists(newName)) return "new.cfg was left behind";
     if (readBytes(backupName) != input) return "backup.cfg is not the loaded file";
+    // A line holding "*DELETED" in any of its pieces goes whole.
     std::vector<std::string> kept;
     std::string expected;
-    for (const auto& piece : pieces) {
-        if (isDeleted(piece)) continue;
-        kept.push_back(piece);
-        expected += withCrLf(piece);
+    for (std::size_t first = 0, end = 0; first < pieces.size(); first = end) {
+        bool deleted = false;
+        for (end = first; end < pieces.size() && (end == first || !pieces[end - 1].ends_with('\n'));
+             ++end)
+            deleted = deleted || isDeleted(pieces[end]);
+        if (deleted) continue;
+        for (std::size_t i = first; i < end; ++i) {
+            kept.push_back(pieces[i]);
+            expected += withCrLf(pieces[i]);
+        }
     }
     const auto saved = readBytes(configName);
     if (!saved) return "cv.cfg is gone after the save";
@@ -306,8 +313,8 @@ void setField(UserRecord& r, int k, std::string_view text) {
     }
 }
 
-bool isAlnum(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
 }
 
 // The block as text: the table's text before the block line, the block's
@@ -350,8 +357,8 @@ std::string checkReadFields(UserRecord& r, const BlockText& block, bool inContra
             if (f.text != "\n") return where + " read from a line the table does not hold";
             continue;
         }
-        if (value.size() > 1 && !isAlnum(value[0]))
-            return where + " starts before the first letter or digit";
+        if (value.size() > 1 && isBlank(value[0]))
+            return where + " starts with the blanks after its label";
         const std::string& source = block.lines[static_cast<std::size_t>(k)];
         if (newline == std::string_view::npos && (source.ends_with('\n') || source.size() >= 90))
             return where + " lost the newline of " + shown(source);
@@ -399,16 +406,16 @@ std::string checkUserCodec(FuzzInput data) {
     const UserRecord asRead = record;
 
     // New values as the field editor leaves them: within the width, a newline.
-    bool changed = false;
+    UserFields accepted;
     for (std::size_t v = 0; v < values.size() && v < 10; ++v) {
         if (!(overwrite & (1 << (v % 8)))) continue;
         const std::size_t capacity = userFields[v].capacity;
         std::string value = values[v].substr(0, std::min(values[v].find('\n'), capacity)) + "\n";
         setField(record, static_cast<int>(v) + 1, value);
-        changed = true;
+        accepted.set(v);
     }
 
-    writeUserBlock(record);
+    writeUserBlock(record, accepted);
     const std::vector<std::string> after = tableTexts();
     if (configLines.lineCount != textLines + 1 || after.size() != before.size())
         return "writeUserBlock changed the size of the table";
@@ -427,8 +434,11 @@ std::string checkUserCodec(FuzzInput data) {
                " block lines for " + std::to_string(read.lines.size());
     if (written.lines[0] != read.lines[0]) return "writeUserBlock changed the User line";
     for (std::size_t k = 1; k < written.lines.size(); ++k) {
-        const std::string expected = std::string(userFields[k - 1].label) +
-                                     std::string(field(record, static_cast<int>(k)).text);
+        // A line given no new value stays as it stands.
+        const std::string expected = accepted.test(k - 1)
+                                         ? std::string(userFields[k - 1].label) +
+                                               std::string(field(record, static_cast<int>(k)).text)
+                                         : read.lines[k];
         if (written.lines[k] != expected)
             return "writeUserBlock wrote " + shown(written.lines[k]) + ", expected " +
                    shown(expected);
@@ -436,16 +446,19 @@ std::string checkUserCodec(FuzzInput data) {
     if (written.after != read.after)
         return "writeUserBlock changed text after its block: " + shown(written.after) + ", was " +
                shown(read.after);
-    if (changed) return "";
 
-    // Read back, a value that begins with a letter or digit comes out as it went in.
+    // Read back, a value that does not begin with a blank comes out as it
+    // went in: the one read, or the one written.
     UserRecord again;
     again.blockLine = static_cast<std::int16_t>(blockLine);
     readUserBlock(again);
     UserRecord first = asRead;
     for (int k = 1; k <= 10; ++k) {
-        const std::string_view was = field(first, k).text;
-        if (was.empty() || !isAlnum(was[0])) continue;
+        const std::string_view was =
+            field(accepted.test(static_cast<std::size_t>(k - 1)) ? record : first, k).text;
+        // Only the lines the table holds were written.
+        if (was.size() < 2 || isBlank(was[0]) || static_cast<std::size_t>(k) >= read.lines.size())
+            continue;
         if (field(again, k).text != was)
             return "field " + std::to_string(k) + " " + shown(was) + " read back as " +
                    shown(field(again, k).text);
@@ -748,61 +761,17 @@ constexpr int closingKeys[] = {keyEscape, keyEscape, keyEscape, keyEscape, keyEs
 constexpr std::size_t maxScriptKeys = 400;
 
 // A visit to every editor, typed when the input brings no script of its own.
-constexpr int tourKeys[] = {'x',
-                            keyEnter,
-                            ext(scan::f1),
-                            ext(scan::down),
-                            keyEnter,
-                            'M',
-                            keyEnter,
-                            ext(scan::pageDown),
-                            keyEscape,
-                            ext(scan::f2),
-                            ext(scan::pageDown),
-                            keyEnter,
-                            keyBackspace,
-                            keyEnter,
-                            keyEscape,
-                            ext(scan::f3),
-                            ext(scan::down),
-                            keyEnter,
-                            'S',
-                            keyEnter,
-                            keyEscape,
-                            ext(scan::f4),
-                            keyEnter,
-                            ext(scan::down),
-                            keyEnter,
-                            'n',
-                            keyEnter,
-                            keyEscape,
-                            ext(scan::f4),
-                            '1',
-                            ext(scan::down),
-                            keyEnter,
-                            keyBackspace,
-                            keyEnter,
-                            keyEscape,
-                            ext(scan::f5),
-                            ext(scan::right),
-                            keyEnter,
-                            ext(scan::f6),
-                            ext(scan::down),
-                            keyEnter,
-                            keyEscape,
-                            ext(scan::f7),
-                            ext(scan::down),
-                            keyEnter,
-                            'e',
-                            keyEnter,
-                            keyEscape,
-                            keyEnter,
-                            ext(scan::down),
-                            ext(scan::del),
-                            keyEnter,
-                            ext(scan::pageDown),
-                            keyEscape,
-                            keyEscape};
+constexpr int tourKeys[] = {
+    'x', keyEnter, ext(scan::f1), ext(scan::down), keyEnter, 'M', keyEnter, ext(scan::pageDown),
+    keyEscape, ext(scan::f2), ext(scan::pageDown), keyEnter, keyBackspace, keyEnter, keyEscape,
+    ext(scan::f3), ext(scan::down), keyEnter, 'S', keyEnter, keyEscape,
+    // Once more: a block must be found again after its
+    // own rewrite emptied the rest of a long line.
+    ext(scan::f1), keyEscape, ext(scan::f2), keyEscape, ext(scan::f4), keyEnter, ext(scan::down),
+    keyEnter, 'n', keyEnter, keyEscape, ext(scan::f4), '1', ext(scan::down), keyEnter, keyBackspace,
+    keyEnter, keyEscape, ext(scan::f5), ext(scan::right), keyEnter, ext(scan::f6), ext(scan::down),
+    keyEnter, keyEscape, ext(scan::f7), ext(scan::down), keyEnter, 'e', keyEnter, keyEscape,
+    keyEnter, ext(scan::down), ext(scan::del), keyEnter, ext(scan::pageDown), keyEscape, keyEscape};
 
 // One byte a key: below 0x60 a steering key, 0x5F an allocation that fails,
 // from 0x60 on the code page 437 character itself.
@@ -865,134 +834,213 @@ class FuzzBackend : public Backend {
 
 enum class RunEnd { returned, programEnd, keysRanOut };
 
-bool containsAny(std::string_view piece, std::initializer_list<std::string_view> words) {
-    return std::any_of(words.begin(), words.end(), [&](std::string_view word) {
-        return piece.find(word) != std::string_view::npos;
-    });
-}
-
 bool passesBlockTest(std::string_view piece) {
     return !piece.starts_with('%') && piece.find("User ") != std::string_view::npos;
 }
 
-// The entries of the loaded table that an editor of this road may rewrite,
-// drop or move. Blocks are counted in lines: a line longer than one entry
-// counts once.
-std::vector<bool> editableEntries(const std::vector<std::string>& pieces, bool wizard) {
-    const int count = static_cast<int>(pieces.size());
-    std::vector<bool> editable(pieces.size(), false);
-    auto endsLine = [&](int i) { return pieces[static_cast<std::size_t>(i)].ends_with('\n'); };
-    // From entry from to the end of the lines-th line that starts there.
-    auto markLines = [&](int from, int lines) {
-        for (int i = std::max(from, 0); i < count && lines > 0; ++i) {
-            editable[static_cast<std::size_t>(i)] = true;
-            if (endsLine(i)) --lines;
-        }
-    };
-    auto lineStart = [&](int i) {
-        while (i > 0 && !endsLine(i - 1)) --i;
-        return i;
-    };
-    bool firstBlockSeen = false, firstWholeBlockSeen = false;
-    for (int i = 0; i < count; ++i) {
-        const std::string& piece = pieces[static_cast<std::size_t>(i)];
-        if (isDeleted(piece)) markLines(i, 1);
-        if (wizard) {
-            // The first block and the two lines before it become comments; a
-            // block line that continues a longer one may or may not count.
-            const bool startsLine = i == lineStart(i);
-            if (!passesBlockTest(piece) || (firstBlockSeen && (firstWholeBlockSeen || !startsLine)))
-                continue;
-            firstBlockSeen = true;
-            firstWholeBlockSeen = firstWholeBlockSeen || startsLine;
-            int first = lineStart(i);
-            for (int back = 0; back < 2 && first > 0; ++back) first = lineStart(first - 1);
-            markLines(first, 1);
-            for (int j = first; j < i; ++j)
-                if (endsLine(j)) markLines(j + 1, 1);
-            markLines(i, 12);
-            continue;
-        }
-        if (containsAny(piece, {"Mood", "Origin", "Colors", "Desc"})) markLines(i, 1);
-        if (passesBlockTest(piece)) markLines(i, 12);
-        // An earlier editor may take "ShiftF1" off the first such line, so
-        // the block can start at any of them.
-        if (piece.find("ShiftF1") != std::string::npos) markLines(i, 10);
+// The check's own reading of a table as lines, written apart from the
+// store's so that a fault there is not mirrored here: a line is a non-empty
+// entry and the entries that continue it (each after one that holds text but
+// no newline); an entry emptied by a rewrite belongs to no line.
+struct TableLines {
+    explicit TableLines(std::vector<std::string> entries) : entries_(std::move(entries)) {}
+
+    int size() const { return static_cast<int>(entries_.size()); }
+    const std::string& operator[](int i) const { return entries_[static_cast<std::size_t>(i)]; }
+    bool continues(int i) const {
+        return i > 0 && i < size() && !(*this)[i - 1].empty() && !(*this)[i - 1].ends_with('\n');
     }
-    return editable;
+    bool startsLine(int i) const { return !(*this)[i].empty() && !continues(i); }
+    // The entry after the last one of the line that starts at i.
+    int lineEnd(int i) const {
+        int end = i + 1;
+        while (continues(end)) ++end;
+        return end;
+    }
+    // The first entry of the next line at or after entry i; size() when none.
+    int lineAtOrAfter(int i) const {
+        while (i < size() && !startsLine(i)) ++i;
+        return i;
+    }
+    int nextLine(int i) const { return lineAtOrAfter(lineEnd(i)); }
+    bool holds(int i, std::string_view word) const {
+        return (*this)[i].find(word) != std::string::npos;
+    }
+    bool lineHolds(int i, std::string_view word) const {
+        for (int j = i; j < lineEnd(i); ++j)
+            if (holds(j, word)) return true;
+        return false;
+    }
+
+  private:
+    std::vector<std::string> entries_;
+};
+
+// The entries of the live table that hold file text.
+std::vector<std::string> liveEntries() {
+    std::vector<std::string> entries;
+    for (int i = 0; i + 1 < configLines.lineCount; ++i)
+        entries.emplace_back(configLines.lines[static_cast<std::size_t>(i)].view());
+    return entries;
 }
 
-// Every entry no editor of the road may touch comes through unchanged and in
-// order. Between two such entries the save holds no more lines than the
-// loaded table had editable entries there, except once for a new user block
-// of twelve lines; the pieces of one line stay together. The save is matched
-// against the table by following every position each untouched entry can
-// stand at.
-std::string compareUntouched(const std::vector<std::string>& loaded,
-                             const std::vector<std::string>& saved, bool wizard) {
-    const std::vector<bool> editable = editableEntries(loaded, wizard);
-    constexpr std::size_t newBlockLines = 12;
-    // blockHeads[j]: new block headers among saved[0, j).
-    std::vector<std::size_t> blockHeads(saved.size() + 1, 0);
-    for (std::size_t j = 0; j < saved.size(); ++j)
-        blockHeads[j + 1] = blockHeads[j] + (saved[j].starts_with("User        ") ? 1 : 0);
-    auto holdsNewBlock = [&](std::size_t from, std::size_t to) {
-        return blockHeads[to] > blockHeads[from];
-    };
+// The line the mood editor must force: the first "Mood " line of the block,
+// which starts at the first line holding "Mood" whose next line does too.
+int forcedMoodLine(const TableLines& t) {
+    for (int i = t.lineAtOrAfter(0); i < t.size(); i = t.nextLine(i)) {
+        const int next = t.nextLine(i);
+        if (!t.holds(i, "Mood") || next >= t.size() || !t.holds(next, "Mood")) continue;
+        for (int k = 0, j = i; k < 20 && j < t.size(); ++k, j = t.nextLine(j))
+            if (t.holds(j, "Mood ")) return j;
+        return -1;
+    }
+    return -1;
+}
 
-    // Where the next saved piece can be: without and with the new block used up.
-    std::vector<std::size_t> plain{0}, withBlock;
-    std::size_t editedSince = 0;  // editable entries since the last untouched one
-    for (std::size_t i = 0; i < loaded.size(); ++i) {
-        if (editable[i]) {
-            ++editedSince;
+// A block for the end of the table goes there, unless the last entry is a
+// full one without newline, which cannot be given one: then before its line.
+int atTheEnd(const TableLines& t, int place) {
+    if (place < t.size() || t.size() == 0) return place;
+    const std::string& last = t[t.size() - 1];
+    if (last.ends_with('\n') || last.size() < 149) return place;
+    int lastLine = 0;
+    for (int i = t.lineAtOrAfter(0); i < t.size(); i = t.nextLine(i)) lastLine = i;
+    return lastLine;
+}
+
+// Where Add User's block must go: twelve lines past the last block's "User"
+// line, a long line counted once; at the end without a block.
+int addedBlockPlace(const TableLines& t) {
+    int last = -1;
+    for (int i = t.lineAtOrAfter(0); i < t.size(); i = t.nextLine(i))
+        if (passesBlockTest(t[i])) last = i;
+    if (last < 0) return atTheEnd(t, t.size());
+    for (int k = 0; k < 12 && last < t.size(); ++k) last = t.nextLine(last);
+    return atTheEnd(t, last);
+}
+
+// Where the wizard's range of lines starts and ends (first entry of the
+// first line, entry after the last), and where its block goes.
+struct WizardRange {
+    int first = 0, end = 0, place = 0;
+};
+WizardRange wizardRange(const TableLines& t) {
+    int block = t.lineAtOrAfter(0);
+    while (block < t.size() && !passesBlockTest(t[block])) block = t.nextLine(block);
+    if (block >= t.size()) return {0, 0, atTheEnd(t, t.size())};
+    std::vector<int> starts;
+    for (int i = t.lineAtOrAfter(0); i < block; i = t.nextLine(i)) starts.push_back(i);
+    const int first = starts.size() >= 2 ? starts[starts.size() - 2]
+                      : starts.empty()   ? block
+                                         : starts[0];
+    int last = block;
+    for (int k = 0; k < 10 && t.nextLine(last) < t.size(); ++k) last = t.nextLine(last);
+    return {first, t.lineEnd(last), first};
+}
+
+// What the run's editors said they rewrote, and what the check found wrong
+// about it at that moment.
+struct RunWatch {
+    std::vector<bool> rewritten;  // by entry of the loaded table
+    int blockPlace = -1;          // where Add User's block must go
+    std::string wrong;
+};
+RunWatch* watch = nullptr;
+
+void watchRewrite(Rewrite why, int entry) {
+    if (!watch) return;
+    const TableLines live(liveEntries());
+    if (why == Rewrite::newUser) {
+        watch->blockPlace = addedBlockPlace(live);
+        return;
+    }
+    if (entry < 0 || entry >= live.size() || !live.startsLine(entry)) {
+        if (watch->wrong.empty())
+            watch->wrong = "an editor rewrote entry " + std::to_string(entry) + ", no line start";
+        return;
+    }
+    if (why == Rewrite::forcedFirst && watch->wrong.empty()) {
+        const int expected = forcedMoodLine(live);
+        if (entry != expected)
+            watch->wrong = "the first mood was forced on entry " + std::to_string(entry) + " " +
+                           shown(live[entry]) + ", the block's first mood is entry " +
+                           std::to_string(expected);
+    }
+    watch->rewritten.resize(static_cast<std::size_t>(live.size()), false);
+    watch->rewritten[static_cast<std::size_t>(entry)] = true;
+}
+
+class WatchScope {
+  public:
+    explicit WatchScope(RunWatch& w) {
+        watch = &w;
+        rewriteWatcher = watchRewrite;
+    }
+    ~WatchScope() {
+        watch = nullptr;
+        rewriteWatcher = nullptr;
+    }
+    WatchScope(const WatchScope&) = delete;
+    WatchScope& operator=(const WatchScope&) = delete;
+};
+
+// Every line of the loaded table is in the final table as it was, entry for
+// entry, unless an editor rewrote it for the user (an accepted value, the
+// forced first mood, a scheme switch, a deleted echo) or it is in the
+// wizard's range. A rewritten line keeps the newline it ended with.
+std::string compareTables(const TableLines& loaded, const TableLines& final, const RunWatch& run,
+                          const WizardRange& wizard, bool userPending) {
+    if (final.size() != loaded.size()) return "the table changed its size";
+    for (int i = loaded.lineAtOrAfter(0); i < loaded.size(); i = loaded.nextLine(i)) {
+        const int end = loaded.lineEnd(i);
+        const bool rewritten = static_cast<std::size_t>(i) < run.rewritten.size() &&
+                               run.rewritten[static_cast<std::size_t>(i)];
+        const std::string where = "line at entry " + std::to_string(i) + " " + shown(loaded[i]);
+        if (rewritten || (i >= wizard.first && i < wizard.end)) {
+            if (loaded[end - 1].ends_with('\n') && !final[i].ends_with('\n') &&
+                !final.continues(i + 1))
+                return where + " lost its newline in a rewrite";
             continue;
         }
-        const std::string& piece = loaded[i];
-        // The last line may be given the newline a new block after it needs.
-        const bool lastWithoutNewline = i + 1 == loaded.size() && !piece.ends_with('\n');
-        auto matches = [&](std::size_t j) {
-            return j < saved.size() &&
-                   (saved[j] == piece || (lastWithoutNewline && saved[j] == piece + "\n"));
-        };
-        const bool continues = i > 0 && !loaded[i - 1].ends_with('\n');
-        auto advance = [&](const std::vector<std::size_t>& from) {
-            std::vector<std::size_t> to;
-            std::size_t scanned = 0;
-            for (const std::size_t p : from) {
-                for (std::size_t j = std::max(p, scanned); j <= p + editedSince && j < saved.size();
-                     ++j)
-                    if (matches(j)) to.push_back(j + 1);
-                scanned = std::max(scanned, p + editedSince + 1);
-            }
-            return to;
-        };
-        std::vector<std::size_t> nextPlain = advance(plain);
-        std::vector<std::size_t> nextWithBlock = advance(withBlock);
-        if (!continues) {
-            for (const std::size_t p : plain)
-                for (std::size_t j = p + editedSince + 1; j <= p + editedSince + newBlockLines; ++j)
-                    if (matches(j) && holdsNewBlock(p, j)) nextWithBlock.push_back(j + 1);
-            std::sort(nextWithBlock.begin(), nextWithBlock.end());
-            nextWithBlock.erase(std::unique(nextWithBlock.begin(), nextWithBlock.end()),
-                                nextWithBlock.end());
+        for (int j = i; j < end; ++j) {
+            // The last line may be given the newline a new block after it needs.
+            const bool lastGotNewline =
+                userPending && j + 1 == loaded.size() && final[j] == loaded[j] + "\n";
+            if (final[j] != loaded[j] && !lastGotNewline)
+                return where + " was changed to " + shown(final[j]) + " though no one asked";
         }
-        if (nextPlain.empty() && nextWithBlock.empty())
-            return "line " + std::to_string(i) + " " + shown(piece) +
-                   (continues ? " was parted from the line it continues"
-                              : " is missing from its place in the save");
-        plain = std::move(nextPlain);
-        withBlock = std::move(nextWithBlock);
-        editedSince = 0;
     }
-    const std::size_t end = saved.size();
-    auto fits = [&](std::size_t p, std::size_t room) { return p <= end && end - p <= room; };
-    for (const std::size_t p : plain)
-        if (fits(p, editedSince) || (fits(p, editedSince + newBlockLines) && holdsNewBlock(p, end)))
-            return "";
-    for (const std::size_t p : withBlock)
-        if (fits(p, editedSince)) return "";
-    return "the save ends with lines that no editor explains";
+    return "";
+}
+
+// The save holds the final table: with a user pending every entry, the new
+// twelve-line block standing in front of entry place; otherwise every line
+// but those that hold "*DELETED" in any piece, which go whole.
+std::string compareSave(const TableLines& final, const std::string& saved, bool userPending,
+                        int place) {
+    std::string expected;
+    if (!userPending) {
+        for (int i = 0; i < final.size(); i = final.lineEnd(i)) {
+            if (final[i].empty()) continue;
+            if (final.lineHolds(i, "*DELETED")) continue;
+            for (int j = i; j < final.lineEnd(i); ++j) expected += final[j];
+        }
+        if (saved != expected) return "saved " + shown(saved) + ", expected " + shown(expected);
+        return "";
+    }
+    std::string before, after;
+    for (int i = 0; i < final.size(); ++i) (i < place ? before : after) += final[i];
+    if (!before.empty() && !before.ends_with('\n')) before += '\n';
+    if (!saved.starts_with(before) || !saved.ends_with(after) ||
+        saved.size() < before.size() + after.size())
+        return "the new block is not in front of entry " + std::to_string(place) + ": saved " +
+               shown(saved);
+    const std::string block =
+        saved.substr(before.size(), saved.size() - before.size() - after.size());
+    if (!block.starts_with("User        ") || std::count(block.begin(), block.end(), '\n') != 12 ||
+        !block.ends_with("\n\n"))
+        return "the new block in front of entry " + std::to_string(place) + " is " + shown(block);
+    return "";
 }
 
 }  // namespace
@@ -1011,7 +1059,9 @@ std::string checkProgram(FuzzInput data) {
     writeBytes(logName, "log line\r\n");
     const auto wizardShown = std::make_shared<bool>(false);
     freshRun(std::make_unique<FuzzBackend>(keys, wizardShown));
+    RunWatch run;
     try {
+        const WatchScope watching(run);
         runProgram();
     } catch (const ProgramEnd&) {
     } catch (const KeyScriptExhausted&) {
@@ -1020,8 +1070,11 @@ std::string checkProgram(FuzzInput data) {
     } catch (const std::exception& e) {
         return std::string("the run threw ") + e.what();
     }
+    if (!run.wrong.empty()) return run.wrong;
 
     const bool wizardSeen = *wizardShown;
+    const bool userPending = newUserPending == 1;
+    const TableLines final(liveEntries());
     // Keys for the load below; no backend of this run outlives it.
     freshRun(std::make_unique<HeadlessBackend>(std::vector<int>(8, 'x')));
 
@@ -1034,10 +1087,15 @@ std::string checkProgram(FuzzInput data) {
     }
     if (readBytes(backupName) != config) return "backup.cfg is not the file the run began with";
     if (loadAndCatch() != LoadOutcome::loaded) return "the saved cv.cfg does not load again";
-    const std::vector<std::string> loaded = piecesOf(textModeRead(config));
-    const std::vector<std::string> savedPieces = piecesOf(textModeRead(*saved));
-    if (auto wrong = compareUntouched(loaded, savedPieces, wizardSeen); !wrong.empty())
-        return (wizardSeen ? "install: " : "editing: ") + wrong;
+    const TableLines loaded(piecesOf(textModeRead(config)));
+    const WizardRange wizard = wizardSeen ? wizardRange(loaded) : WizardRange{};
+    const std::string road = wizardSeen ? "install: " : "editing: ";
+    if (auto wrong = compareTables(loaded, final, run, wizard, userPending); !wrong.empty())
+        return road + wrong;
+    const int place = wizardSeen ? wizard.place : run.blockPlace;
+    if (userPending && place < 0) return road + "a user is pending, but none was stored";
+    if (auto wrong = compareSave(final, textModeRead(*saved), userPending, place); !wrong.empty())
+        return road + wrong;
     return "";
 }
 

@@ -140,6 +140,27 @@ TEST(ConfigSave, WhatTheSaveDrops) {
     }
 }
 
+// A line that holds "*DELETED" in any of its pieces is dropped whole; no
+// other line is joined, split or shortened. A pending user keeps them all.
+TEST(ConfigSave, DeletedLongLinesGoWhole) {
+    const std::string input = fixture("deleted_long_lines.cfg");
+    {
+        LoadedConfig config(input);
+        EXPECT_EQ(saveAndCatch(), 0);
+        EXPECT_EQ(config.dir.read("cv.cfg"),
+                  "Swap        Yes\r\nLogfile     cv.log\r\n"
+                  "Tail        kept\r\nLast\r\n");
+    }
+    LoadedConfig config(input);
+    UserRecord user;
+    setUserDefaults(user);
+    currentUser = user;
+    newUserPending = 1;
+    newUserIndex = 0;
+    EXPECT_EQ(saveAndCatch(), 0);
+    EXPECT_EQ(config.dir.read("cv.cfg"), crlf(formatUserBlock(user)) + input);
+}
+
 TEST(ConfigSave, PendingUserBlockIsInsertedAndKeepsDeletedLines) {
     const std::string input = "l0\r\nl1\r\n*DELETED*\r\nl3\r\n";
     UserRecord user;

@@ -141,7 +141,9 @@ TEST(EchoDescriptionEditor, ShortListsStopAtTheirLastEntry) {
     }
 }
 
-TEST(EchoDescriptionEditor, EscapeInEveryFieldRewritesTheLineAsItWasRead) {
+// Enter in each field rewrites the line in the editor's form from the values
+// as read; Escape in all three leaves it byte for byte as it stands.
+TEST(EchoDescriptionEditor, AcceptedFieldsRewriteTheLineAsItWasRead) {
     struct Case {
         std::string line;
         std::string rewritten;
@@ -157,15 +159,23 @@ TEST(EchoDescriptionEditor, EscapeInEveryFieldRewritesTheLineAsItWasRead) {
         {"Desc ABCDEFGHIJKLMNOPQRSTUVWXYZ d g\n",
          editorLine("ABCDEFGHIJKLMNOPQRST", "UVWXYZ", "d")},
         {"Desc ONLYID\n", editorLine("ONLYID", "", "")},
+        // A description starting at position 59 is read; one at 60 is the group.
+        {"Desc ID" + std::string(57, ' ') + "Word Grp\n", editorLine("ID", "Word", "Grp")},
+        {"Desc ID" + std::string(58, ' ') + "Word Grp\n", editorLine("ID", "", "Word")},
         {"Desc LAST Line Ends", editorLine("LAST", "Line", "Ends")},
         {"% Desc COMMENTED out HERE\n", "% Desc COMMENTED out HERE\n"},
     };
     for (const Case& c : cases) {
-        ScratchDir dir;
-        startHeadless(keys({key::enter, key::escape, key::escape, key::escape, key::escape}));
-        loadConfigText(dir, "Mood first\n" + c.line);
-        runEchoDescriptionEditor();
-        EXPECT_EQ(tableLines(), (std::vector<std::string>{"Mood first\n", c.rewritten})) << c.line;
+        for (const int inField : {key::enter, key::escape}) {
+            ScratchDir dir;
+            startHeadless(keys({key::enter, inField, inField, inField, key::escape}));
+            loadConfigText(dir, "Mood first\n" + c.line);
+            runEchoDescriptionEditor();
+            EXPECT_EQ(tableLines(),
+                      (std::vector<std::string>{"Mood first\n",
+                                                inField == key::enter ? c.rewritten : c.line}))
+                << c.line;
+        }
     }
 }
 

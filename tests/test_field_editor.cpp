@@ -92,6 +92,12 @@ TEST(FieldEditor, KeyScriptsAgainstBufferAndCells) {
          keys({"a", 10, 26, "b", key::enter}), 1, "ab\n", "ab    #", repeat(7, "b")},
         {"a code page 437 letter is stored as its byte", 4, "", false, keys({"é", key::enter}), 1,
          "\x82\n", "é     #", repeat(7, "b")},
+        {"a Tab is stored and shown", 4, "", false, keys({"a", 9, key::enter}), 1, "a\t\n",
+         "a○    #", repeat(7, "b")},
+        // Ctrl-G rings and leaves the cursor where it was: that cell turns
+        // into a steady filler and only the cursor cell blinks, after Enter too.
+        {"Ctrl-G is stored; its cell stops blinking", 4, "", false, keys({"a", 7, "b", key::enter}),
+         1, "a\ab\n", "a▒b   #", repeat(7, "b")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -268,17 +268,16 @@ TEST(HostileConfigEditors, OddlyShapedFilesThroughEveryEditor) {
          true,
          {noMoods, noOrigins, noShiftKeys, noUsers, noLog},
          defaultBlock(1)},
-        // The mood editor always puts its own text in the first slot, and
-        // Edit User cuts the long comment to its field like any value too
-        // long for it; every other line stays whole and in its place, and
-        // keywords past an entry's 149 characters start nothing.
+        // The mood editor always puts its own text in the first slot; every
+        // other line, the long comment that Edit User only showed included,
+        // stays whole and in its place, and keywords past an entry's 149
+        // characters start nothing.
         {"200-character lines",
          longLines,
          true,
          false,
          {noLog},
-         replaced(replaced(longLines, "Mood Happy", "Mood I Love VNS 1.01"),
-                  "Comment     Long" + std::string(184, 'k'), "Comment     Longkkkkkkkk")},
+         replaced(longLines, "Mood Happy", "Mood I Love VNS 1.01")},
         // The new block starts a line of its own.
         {"last line without newline",
          noNewline,

@@ -182,8 +182,6 @@ TEST(SlotListEditors, ForeignLinesInsideTheBlockAreLeftAlone) {
     const std::string config = fixture("slot_foreign_lines.cfg");
     EditorRun run(config, runMoodEditor, {key::pageDown, key::escape});
     std::string expected = replaced(crlf(config), "Mood First\r\n", forcedMood);
-    expected = replaced(expected, "% Mood Commented", "Mood % Commented");
-    expected = replaced(expected, "xx Mood Further in", "Mood xx Further in");
     EXPECT_EQ(run.saved(), expected);
     EXPECT_EQ(highlightRow, 19) << "seventeen slots listed";
 
@@ -237,8 +235,6 @@ TEST(SlotListEditors, LineLongerThanItsSlotChangesOnlyWhenRetyped) {
         EditorRun run(config, c.editor, c.script);
         std::string expected = crlf(config);
         if (c.editor == runMoodEditor) expected = replaced(expected, "Mood First\r\n", forcedMood);
-        expected = replaced(expected, "% Mood Commented", "Mood % Commented");
-        expected = replaced(expected, "xx Mood Further in", "Mood xx Further in");
         if (!c.from.empty()) expected = replaced(expected, c.from + "\r\n", c.to + "\r\n");
         EXPECT_EQ(run.saved(), expected);
     }
@@ -319,5 +315,66 @@ TEST(SlotListEditors, NoWindowRecordAlertsAndChangesNothing) {
         EXPECT_EQ(imageRow(backend.presented, 1, 1, 23), "Memory allocation error");
         EXPECT_TRUE(screenCells == before);
         EXPECT_EQ(renderConfig(configLines, false, 0), sample);
+    }
+}
+
+// Only the lines whose value the user accepted with Enter, and the forced
+// first mood, are rewritten; every other line of the block comes back byte
+// for byte, whatever it holds. Long lines are one line through every later
+// opening of the run.
+TEST(SlotListEditors, OnlyAcceptedLinesAreRewrittenAcrossOpenings) {
+    const std::string config = fixture("slot_untouched.cfg");
+    const std::string longMood = config.substr(config.find("Mood Happy"));
+    const std::string longFirstMood = longMood.substr(0, longMood.find('\n') + 1);
+    const std::string longOrigin = config.substr(config.find("Origin A first"));
+    const std::string longFirstOrigin = longOrigin.substr(0, longOrigin.find('\n') + 1);
+    struct Case {
+        const char* what;
+        std::vector<void (*)()> editors;
+        std::vector<int> script;
+        std::vector<std::pair<std::string, std::string>> changes;  // LF text
+    };
+    const Case cases[] = {
+        {"Escape at once: only the forced first mood",
+         {runMoodEditor},
+         keys({key::escape}),
+         {{longFirstMood, "Mood I Love VNS 1.01\n"}}},
+        {"lines accepted with Enter take the editor's form",
+         {runMoodEditor},
+         keys({key::down, key::down, key::enter, key::enter, key::down, key::enter, key::enter,
+               key::down, key::enter, "x", key::escape, key::escape}),
+         {{longFirstMood, "Mood I Love VNS 1.01\n"},
+          {"% Mood Gone fishing\n", "Mood % Gone fishing\n"},
+          {"Origin Mood of the day\n", "Mood Origin of the day\n"}}},
+        {"the mood editor twice finds the same block",
+         {runMoodEditor, runMoodEditor},
+         keys({key::escape, key::down, key::enter, key::backspace, "d", key::enter, key::escape}),
+         {{longFirstMood, "Mood I Love VNS 1.01\n"},
+          {"Mood Tired but content\n", "Mood Tired but contend\n"}}},
+        {"the origin editor twice, its long first line retyped in between",
+         {runOriginEditor, runOriginEditor},
+         keys({key::enter, key::enter, key::escape, key::down, key::enter, "!", key::enter,
+               key::escape}),
+         {{longFirstOrigin, longFirstOrigin.substr(0, 70) + "\n"},
+          {"Origin Second origin\n", "Origin Second origin!\n"}}},
+        {"an untouched ShMood line is not taken for the shift keys",
+         {runMoodEditor, runShiftKeyEditor},
+         keys({key::escape, key::enter, "!", key::enter, key::escape}),
+         {{longFirstMood, "Mood I Love VNS 1.01\n"},
+          {"ShiftF1  Hello there,\n", "ShiftF1  Hello there,!\n"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir dir;
+        startHeadless(c.script);
+        dir.write("cv.cfg", config);
+        ASSERT_EQ(loadConfig(), 1);
+        for (auto* editor : c.editors) editor();
+        std::string expected = config;
+        for (const auto& [from, to] : c.changes) {
+            ASSERT_NE(expected.find(from), std::string::npos) << from;
+            expected = replaced(expected, from, to);
+        }
+        EXPECT_EQ(renderConfig(configLines, false, 0), crlf(expected));
     }
 }

@@ -137,6 +137,24 @@ TEST(UserEditorEdit, OnlyDigitsOfExistingBlocksChooseAndTheBlockIsRewritten) {
     EXPECT_EQ(editor.savedConfig(), expected);
 }
 
+// The new block goes twelve lines past the last "User" line: a long Name
+// and Comment count one line each, so the old block stays whole.
+TEST(UserEditorAdd, NewBlockAfterALastBlockWithLongLines) {
+    const std::string config = fixture("user_long_lines.cfg");
+    Editor editor(config, keys({key::enter, key::escape}));
+    ASSERT_TRUE(editor.run());
+    const std::string saved = editor.savedConfig();
+    const std::size_t swap = config.find("Swap");
+    EXPECT_EQ(saved, config.substr(0, swap) + crlf("User        2\n" + newDefaultsBlock) +
+                         config.substr(swap));
+
+    // The next run reads the old block whole.
+    Editor again(saved, keys({key::right, key::enter, "1"}));
+    ASSERT_FALSE(again.run());
+    EXPECT_EQ(screenRow(editorRow(13), 20, 35), "jan@example.org ");
+    EXPECT_EQ(screenRow(editorRow(4), 20, 49), "Jan de Vries, who writes his n");
+}
+
 TEST(UserEditorEdit, TenthBlockIsColonAndScanCodesAreNoDigits) {
     std::string config;
     for (int n = 1; n <= 11; ++n) config += block(n, "Person" + std::to_string(n));
@@ -146,8 +164,19 @@ TEST(UserEditorEdit, TenthBlockIsColonAndScanCodesAreNoDigits) {
     EXPECT_EQ(screenRow(editorRow(4), 20, 28), "Person10 ");
 }
 
-TEST(UserEditorEdit, EscapeAtOnceRewritesTheBlockInTwelveColumnForm) {
-    Editor editor(fixture("user_quirks.cfg"), keys({key::right, key::enter, "1", key::escape}));
+// Viewing a block changes nothing; a value accepted with Enter is written in
+// the 12-column form, read as it stands after the label's blanks.
+TEST(UserEditorEdit, OnlyAcceptedValuesAreRewrittenInTwelveColumnForm) {
+    {
+        Editor editor(fixture("user_quirks.cfg"), keys({key::right, key::enter, "1", key::escape}));
+        ASSERT_TRUE(editor.run());
+        EXPECT_EQ(editor.savedConfig(), fixture("user_quirks.cfg"));
+    }
+    std::vector<int> script = keys({key::right, key::enter, "1"});
+    for (int row = 0; row < 10; ++row)
+        script.insert(script.end(), {key::enter, key::enter, key::down});
+    script.push_back(key::escape);
+    Editor editor(fixture("user_quirks.cfg"), script);
     ASSERT_TRUE(editor.run());
     EXPECT_EQ(editor.savedConfig(), fixture("user_quirks_saved.cfg"));
 }

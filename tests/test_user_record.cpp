@@ -61,7 +61,7 @@ UserRecord readAt(int blockLine) {
 
 }  // namespace
 
-TEST(UserBlockCodec, ValuesAreReadByPositionFromTheirFirstLetterOrDigit) {
+TEST(UserBlockCodec, ValuesAreReadByPositionAsTheyStandAfterTheBlanks) {
     const std::string s39(39, 'r'), s40(40, 's'), s45(45, 't');
     struct Case {
         const char* what;
@@ -73,10 +73,24 @@ TEST(UserBlockCodec, ValuesAreReadByPositionFromTheirFirstLetterOrDigit) {
         {"plain value", 7, "Comment     Default\n", "Default\n"},
         {"label and spaces only", 5, "PktPwd      \n", " \n"},
         {"bare keyword", 1, "Name\n", "\n"},
-        {"leading punctuation dropped", 4, "AreaFixPwd  !#secret\n", "secret\n"},
-        {"leading quote dropped", 1, "Name        \"Jan\" Bos\n", "Jan\" Bos\n"},
-        {"code page 437 letter is not a letter", 1, "Name        \x82mile\n", "mile\n"},
+        {"leading punctuation kept", 4, "AreaFixPwd  !#secret\n", "!#secret\n"},
+        {"password with a hash", 4, "AreaFixPwd  #AFIXJAN\n", "#AFIXJAN\n"},
+        {"leading quote kept", 1, "Name        \"Jan\" de Vries\n", "\"Jan\" de Vries\n"},
+        {"code page 437 letter kept", 1, "Name        \x82mile\n", "\x82mile\n"},
+        {"tabs after the label", 1, "Name\t\t Bob\n", "Bob\n"},
+        {"label, blanks and a tab only", 5, "PktPwd    \t\n", " \n"},
         {"other spacing", 1, "Name  Bob\n", "Bob\n"},
+        // The keyword, one blank, the value: each start offset reads it whole.
+        {"Name, one blank", 1, "Name Bob\n", "Bob\n"},
+        {"Address, one blank", 2, "Address 2:2/2.2\n", "2:2/2.2\n"},
+        {"Route-To, one blank", 3, "Route-To 2:2/2\n", "2:2/2\n"},
+        {"AreaFixPwd, one blank", 4, "AreaFixPwd #pw\n", "#pw\n"},
+        {"PktPwd, one blank", 5, "PktPwd pk\n", "pk\n"},
+        {"Highbit, one blank", 6, "Highbit 1\n", "1\n"},
+        {"Comment, one blank", 7, "Comment Default\n", "Default\n"},
+        {"Arealist, one blank", 8, "Arealist cv.lst\n", "cv.lst\n"},
+        {"PackType, one blank", 9, "PackType ZIP\n", "ZIP\n"},
+        {"ReplyAddr, one blank", 10, "ReplyAddr a@b.c\n", "a@b.c\n"},
         {"label not compared", 1, "Address     2:280/1\n", "ss     2:280/1\n"},
         {"ReplyAddr of 45 is cut to 40", 10, "ReplyAddr   " + s45 + "\n", s45.substr(0, 40) + "\n"},
         {"ReplyAddr of 40 kept", 10, "ReplyAddr   " + s40 + "\n", s40 + "\n"},
@@ -125,10 +139,10 @@ TEST(UserBlockCodec, WritingBackGivesTwelveColumnLabels) {
               "AreaFixPwd  -pw\n", "PktPwd\n", "Highbit     \n", "Comment     Default\n",
               "Arealist    cv.lst\n", "PackType    ZIP\n", "ReplyAddr   a@b.c\n", "\n", "After\n"});
     UserRecord record = readAt(1);
-    writeUserBlock(record);
+    writeUserBlock(record, UserFields().set());
     EXPECT_EQ(tableText(), (std::vector<std::string>{
                                "Top\n", "User 3\n", "Name        Bob\n", "Address     2:2/2.2\n",
-                               "Route-To    2:2/2\n", "AreaFixPwd  pw\n", "PktPwd      \n",
+                               "Route-To    2:2/2\n", "AreaFixPwd  -pw\n", "PktPwd      \n",
                                "Highbit      \n", "Comment     Default\n", "Arealist    cv.lst\n",
                                "PackType    ZIP\n", "ReplyAddr   a@b.c\n", "\n", "After\n"}));
     // Read again, the bare label and the single space both read as a space.
@@ -143,14 +157,46 @@ TEST(UserBlockCodec, CleanBlockRoundTripsUnchanged) {
     UserRecord record = readAt(0);
     EXPECT_EQ(record.userNumber, 7);
     EXPECT_EQ(record.name.view(), "Sample Point\n");
-    writeUserBlock(record);
+    writeUserBlock(record, UserFields().set());
     EXPECT_EQ(tableText(), lines);
 
     // Defaults ("\n") are written as the bare label.
     setUserDefaults(record);
-    writeUserBlock(record);
+    writeUserBlock(record, UserFields().set());
     EXPECT_EQ(configLines.lines[1].view(), "Name        \n");
     EXPECT_EQ(configLines.lines[9].view(), "PackType    ZIP\n");
+}
+
+// Only the lines given a value are rewritten; every other line stays as it
+// stands, long, odd or not a value line at all.
+TEST(UserBlockCodec, OnlyAcceptedFieldsAreRewritten) {
+    const std::string longName = "Name        " + std::string(190, 'n') + "\n";
+    const auto pieces = splitIntoPieces(longName);
+    ASSERT_EQ(pieces.size(), 2u);
+    setTable({"User 3\n", std::string(pieces[0].view()), std::string(pieces[1].view()),
+              "Address  2:2/2.2\n", "Route-To    2:2/2\n", "AreaFixPwd  #pw\n",
+              "Colors 1 2 3 4 5 6 7 8 9 10 Grey\n", "Highbit     1\n",
+              "Comment     a comment of forty characters..\n", "Arealist    cv.lst\n",
+              "PackType    ZIP\n", "ReplyAddr   a@b.c\n", "\n"});
+    const std::vector<std::string> before = tableText();
+    UserRecord record = readAt(0);
+    writeUserBlock(record, UserFields());
+    EXPECT_EQ(tableText(), before) << "nothing accepted, nothing rewritten";
+
+    record.address = "2:2/3.3\n";
+    record.comment = "Short\n";
+    writeUserBlock(record, UserFields().set(1).set(6));
+    std::vector<std::string> expected = before;
+    expected[3] = "Address     2:2/3.3\n";
+    expected[8] = "Comment     Short\n";
+    EXPECT_EQ(tableText(), expected);
+
+    // An accepted long Name replaces the whole line.
+    record.name = "Ann\n";
+    writeUserBlock(record, UserFields().set(0));
+    expected[1] = "Name        Ann\n";
+    expected[2] = "";
+    EXPECT_EQ(tableText(), expected);
 }
 
 TEST(UserBlockCodec, BlockCutOffAtTheEndStaysInsideTheTable) {
@@ -161,7 +207,7 @@ TEST(UserBlockCodec, BlockCutOffAtTheEndStaysInsideTheTable) {
     EXPECT_EQ(record.routeTo.view(), "\n");
     EXPECT_EQ(record.replyAddr.view(), "\n");
     record.name = "Bea\n";
-    writeUserBlock(record);
+    writeUserBlock(record, UserFields().set());
     EXPECT_EQ(configLines.lineCount, 5);
     EXPECT_EQ(tableText(), (std::vector<std::string>{"Top\n", "User 1\n", "Name        Bea\n",
                                                      "Address     1:1/1.1"}));
@@ -173,7 +219,7 @@ TEST(UserBlockCodec, BlockCutOffAtTheEndStaysInsideTheTable) {
         EXPECT_EQ(record.userNumber, 0);
         EXPECT_EQ(record.name.view(), "\n");
         record.name = "Zed\n";
-        writeUserBlock(record);
+        writeUserBlock(record, UserFields().set());
         EXPECT_EQ(configLines.lines[2].view(), "Name        Bea\n") << outside;
         EXPECT_TRUE(configLines.lines[4].empty()) << outside;
     }
@@ -216,6 +262,7 @@ TEST(UserBlockCodec, NewBlockNeverSplitsALine) {
         {"before the table", {"a\n", "b\n"}, -2, 0, "b\n"},
         {"past the table", {"a\n", "b\n"}, 14, 2, "b\n"},
         {"inside a long line", {"a\n", full, "rest\n", "c\n"}, 2, 3, "c\n"},
+        {"after an entry a rewrite emptied", {"a\n", "b\n", "", "c\n"}, 3, 3, "c\n"},
         {"after a last line without newline", {"a\n", "b"}, 2, 2, "b\n"},
         {"after a full last entry", {"a\n", "b\n", full}, 3, 2, full},
     };

@@ -150,7 +150,12 @@ int editField(Window& w, int x, int y, int fieldWidth, std::span<char> buffer,
         if (key == lineFeed || key == ctrlZ) continue;
         if (count < fieldWidth && count < capacity) {
             buffer[static_cast<std::size_t>(count++)] = static_cast<char>(key);
+            const int before = cursorX();
             echo(static_cast<char>(key));
+            // A control the console only acts on (Ctrl-G rings) leaves the
+            // cursor cell under it: it becomes a steady filler, so only the
+            // new cursor cell blinks.
+            if (cursorX() == before) printRun(1, filler);
         }
     }
 }
