@@ -155,6 +155,23 @@ TEST(UserEditorAdd, NewBlockAfterALastBlockWithLongLines) {
     EXPECT_EQ(screenRow(editorRow(4), 20, 49), "Jan de Vries, who writes his n");
 }
 
+// A scheme line made active by F6 passes the block test; viewing that
+// "block" must not overwrite the Colors lines after it.
+TEST(UserEditorEdit, ViewingAFalseBlockChangesNothing) {
+    std::string config = "%Colors 7 1 2 3 4 5 6 8 9 10 User scheme\n";
+    for (int n = 1; n <= 11; ++n)
+        config += "%Colors 1 2 3 4 5 6 7 8 9 " + std::to_string(n) + " Scheme\n";
+    config += "Colors 1 2 3 4 5 6 7 8 9 10 Active\n";
+    Editor editor(crlf(config),
+                  keys({key::enter, key::escape, key::right, key::enter, "1", key::escape}));
+    runColourEditor();
+    ASSERT_TRUE(editor.run());
+    std::string expected = config;
+    expected[0] = ' ';
+    expected.replace(expected.find("Colors 1 2 3 4 5 6 7 8 9 10 Active"), 0, "%");
+    EXPECT_EQ(editor.savedConfig(), crlf(expected));
+}
+
 TEST(UserEditorEdit, TenthBlockIsColonAndScanCodesAreNoDigits) {
     std::string config;
     for (int n = 1; n <= 11; ++n) config += block(n, "Person" + std::to_string(n));
