@@ -41,14 +41,16 @@ def root_only_scripts(e2e_dir):
 
 
 def unexpected_skips(output):
-    """As nobody nothing may skip for want of privilege or of a tool; only a
-    test that needs a capability (which nobody never has) may say so."""
+    """The skips that are for want of privilege: as nobody, every test that
+    skipped because it ran as root must run. Others say why they cannot apply
+    anywhere in this build (a capability nobody lacks too, a sanitizer's
+    allocator) and stand; a missing tool fails rather than skips."""
     lines = output.splitlines()
     skips = []
     for i, line in enumerate(lines):
         if re.search(r"\bskipped\b", line, re.IGNORECASE) and "[  SKIPPED ]" not in line:
             reason = line + (lines[i + 1] if i + 1 < len(lines) else "")
-            if "CAP_" not in reason:
+            if re.search(r"\broot\b", reason):
                 skips.append(line)
     return skips
 
