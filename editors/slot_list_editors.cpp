@@ -226,6 +226,7 @@ class SlotList {
     }
 
     void accept(int k) {
+        if (k < 0 || k >= listed_) return;
         SlotLine& where = lines_[static_cast<std::size_t>(k)];
         noteRewrite(Rewrite::accepted, where.index);
         where.rewrite = true;
