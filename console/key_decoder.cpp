@@ -422,25 +422,18 @@ void KeyDecoder::feedSequence(std::uint8_t byte) {
         return;
     }
     if (byte < 0x20 || byte >= 0x7F) {
+        // Escape typed ahead of a control key or a non-ASCII character.
         if (loneEscape) {
-            // Escape typed ahead of a control key or a non-ASCII character.
-            leaveEscape();
-            keys_.push_back(keyEscape);
-            finish(-1);
-            feedGround(byte);
+            escapeKeyThen(byte);
             return;
         }
         // No sequence holds such a byte: the partial one is dropped and the
         // byte is an ordinary key.
-        dropPartial();
+        finish(-1);
         feedGround(byte);
         return;
     }
 
-    // Private parameters make '$' an intermediate, as in Escape [ ? 1 ; 2 $ y.
-    const bool dollarFinal =
-        mode_ != Mode::csi || (pending_.size() > 2 && pending_[2] >= '0' && pending_[2] <= '9' &&
-                               pending_.find(';') == std::string::npos);
     if (pending_.size() < longestKept) {
         pending_ += static_cast<char>(byte);
     } else {
@@ -485,7 +478,7 @@ void KeyDecoder::feedSequence(std::uint8_t byte) {
         case Mode::csi:
             if (pending_.size() == 3 && byte == '[') {
                 mode_ = Mode::linuxFunction;
-            } else if ((byte >= 0x40 && byte <= 0x7E) || (byte == '$' && dollarFinal)) {
+            } else if (isFinal(byte) && (byte != '$' || dollarFinal())) {
                 complete = true;
                 if (!overflowed_) key = finishCsi();
                 if (mode_ != Mode::csi) return;  // a paste or a mouse report goes on
@@ -513,16 +506,12 @@ void KeyDecoder::feedSequence(std::uint8_t byte) {
         mode_ = Mode::tableOnly;
         return;
     }
-    if (mode_ == Mode::escape) {
-        leaveEscape();
-        if (key < 0) {
-            // Escape typed ahead of an ordinary key: both are keys.
-            keys_.push_back(keyEscape);
-            finish(-1);
-            feedGround(byte);
-            return;
-        }
+    if (mode_ == Mode::escape && key < 0) {
+        // Escape typed ahead of an ordinary key: both are keys.
+        escapeKeyThen(byte);
+        return;
     }
+    if (mode_ == Mode::escape) leaveEscape();
     finish(key);
 }
 
@@ -533,12 +522,14 @@ int KeyDecoder::finishCsi() {
     const std::string_view sequence = pending_;
     const std::uint8_t final = sequence.back();
     const std::string_view parameters = sequence.substr(2, sequence.size() - 3);
-    const bool report =
-        sequence == pasteStart || (final == 'M' && parameters.empty() && mouseReports_) ||
-        (!parameters.empty() && parameters.front() >= '<' && parameters.front() <= '?');
-    if (report && escapeAhead_) keys_.push_back(keyEscape);
+    const bool paste = sequence == pasteStart;
+    const bool x10 = final == 'M' && parameters.empty() && mouseReports_;
+    // Private parameters are reports (mouse, device attributes), not keys.
+    const bool privateParameters =
+        !parameters.empty() && parameters.front() >= '<' && parameters.front() <= '?';
+    if ((paste || x10 || privateParameters) && escapeAhead_) keys_.push_back(keyEscape);
     escapeAhead_ = false;
-    if (sequence == pasteStart) {
+    if (paste) {
         pending_.clear();
         overflowed_ = false;
         escapeBefore_ = false;
@@ -550,7 +541,7 @@ int KeyDecoder::finishCsi() {
         pointer(n[0], n[1], n[2], final == 'M');
         return -1;
     }
-    if (final == 'M' && parameters.empty() && mouseReports_) {
+    if (x10) {
         x10_.clear();
         mode_ = Mode::x10Mouse;
         return -1;
@@ -559,8 +550,7 @@ int KeyDecoder::finishCsi() {
         if (final == 'u') protocolFlags_ = true;
         if (final == 'c' && protocolAnswer_ == unanswered) protocolAnswer_ = protocolFlags_ ? 1 : 0;
     }
-    // Private parameters are reports (mouse, device attributes), not keys.
-    if (!parameters.empty() && parameters.front() >= '<' && parameters.front() <= '?') return -1;
+    if (privateParameters) return -1;
     if (final == 'u') return csiUKey(parameters);
     return csiTableKey(parameters, final);
 }
@@ -640,12 +630,18 @@ void KeyDecoder::settle() {
     finish(-1);
 }
 
-void KeyDecoder::dropPartial() {
-    if (mode_ == Mode::escape) {
-        leaveEscape();
-        keys_.push_back(keyEscape);
-    }
+// Escape, then a byte that is no part of a sequence: both are keys.
+void KeyDecoder::escapeKeyThen(std::uint8_t byte) {
+    leaveEscape();
+    keys_.push_back(keyEscape);
     finish(-1);
+    feedGround(byte);
+}
+
+// Private parameters make '$' an intermediate, as in Escape [ ? 1 ; 2 $ y.
+bool KeyDecoder::dollarFinal() const {
+    return pending_.size() > 3 && pending_[2] >= '0' && pending_[2] <= '9' &&
+           pending_.find(';') == std::string::npos;
 }
 
 void KeyDecoder::finish(int key) {

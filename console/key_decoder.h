@@ -91,7 +91,8 @@ class KeyDecoder {
     void pointer(int button, int column, int row, bool press);
     void leaveEscape();
     void settle();
-    void dropPartial();
+    void escapeKeyThen(std::uint8_t byte);
+    bool dollarFinal() const;
     void finish(int key);
     int settleLimit() const;
 

@@ -256,6 +256,8 @@ class TerminalBackend final : public Backend {
     void draw();
     void drawTooSmall();
     void send(const std::string& bytes);
+    // The modes undone, the cursor shown, attributes and colours off.
+    std::string resetText() const { return modes_.off + plainLook_; }
     void setRestoreText();
     void enableKeyboardProtocol();
     bool actOnControl(int key);
@@ -276,7 +278,6 @@ class TerminalBackend final : public Backend {
     std::string cursorInvisible_;
     std::string bell_;
     std::string leaveScreen_;  // the end of the restore text
-    bool awaitingKeyboardAnswer_ = true;
     bool keyboardProtocol_ = false;
     int viewTop_ = 0;  // screen rows the terminal's top leaves out
     termios programModes_{};
@@ -431,7 +432,7 @@ void TerminalBackend::send(const std::string& bytes) {
 // the way off the screen. Rewritten only before the handlers are installed
 // or with their signals blocked.
 void TerminalBackend::setRestoreText() {
-    const std::string restore = modes_.off + plainLook_ + leaveScreen_;
+    const std::string restore = resetText() + leaveScreen_;
     restoreData.length = std::min(restore.size(), sizeof restoreData.text);
     std::memcpy(restoreData.text, restore.data(), restoreData.length);
 }
@@ -467,7 +468,6 @@ bool TerminalBackend::actOnControl(int key) {
 // A mouse report on the terminal's cells as one on the program's screen, or
 // 0 where no screen cell is shown.
 int TerminalBackend::onScreen(int pointer) const {
-    if (!fits_ || messageShown_) return 0;
     const PointerEvent event = pointerEventOf(pointer);
     const int row = event.row + viewTop_;
     if (event.column > screenColumns || row > screenRows) return 0;
@@ -587,11 +587,8 @@ int TerminalBackend::nextKey() {
                 idleCarryMicroseconds_ = 0;
                 // Bytes of this read were sent before the terminal could see
                 // a push: only those read after it are in the protocol.
-                if (awaitingKeyboardAnswer_ &&
-                    decoder_.keyboardProtocolAnswer() != KeyDecoder::unanswered) {
-                    awaitingKeyboardAnswer_ = false;
-                    if (decoder_.keyboardProtocolAnswer() == 1) enableKeyboardProtocol();
-                }
+                if (!keyboardProtocol_ && decoder_.keyboardProtocolAnswer() == 1)
+                    enableKeyboardProtocol();
                 continue;
             }
             if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
@@ -644,7 +641,7 @@ void TerminalBackend::leave(const ScreenImage& cells, ExitView view) {
         SignalBlock block;
         // Curses never drew, so it would not know to show the cursor or to
         // turn the colours off before it gives the terminal back.
-        const std::string plain = modes_.off + plainLook_;
+        const std::string plain = resetText();
         writeAll(plain.data(), plain.size());
         endwin();
         delscreen(screen_);
