@@ -71,7 +71,7 @@ TerminalModes modesFor(const TerminalInfo& info) {
     if (!info.cursorColour.empty() && !info.cursorColourReset.empty())
         modes.add(info.cursorColour, info.cursorColourReset);
     // Pasted text comes bracketed, so it can never press a key.
-    if (!info.pasteOn.empty()) modes.add(info.pasteOn, info.pasteOff);
+    if (!info.pasteOn.empty() && !info.pasteOff.empty()) modes.add(info.pasteOn, info.pasteOff);
     // Clicks and the wheel, in the SGR form that has no column limit. Only
     // presses are asked for, so Shift+drag still selects where the terminal
     // offers it.
