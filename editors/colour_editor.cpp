@@ -205,11 +205,7 @@ bool commentOut(const Schemes& s, int scheme) {
     const int first = s.lines[static_cast<std::size_t>(scheme)];
     const std::string text = wholeLine(first);
     const std::size_t c = text.find('C');
-    // Appended, not "%" + substr: GCC 12 at -O3 takes that for an
-    // overlapping copy (its bug 105329) and -Werror stops the build.
-    std::string marked = "%";
-    marked.append(text, c == std::string::npos ? 0 : c);
-    return rewriteWholeLine(first, marked);
+    return rewriteWholeLine(first, "%" + text.substr(c == std::string::npos ? 0 : c));
 }
 
 void chooseScheme(Schemes& s) {
