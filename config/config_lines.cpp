@@ -379,18 +379,12 @@ std::vector<ConfigLine> splitIntoPieces(std::string_view bytes, std::size_t limi
 }
 
 std::vector<bool> normalSaveEntries(const ConfigLines& table) {
-    const auto written = static_cast<std::size_t>(
-        std::clamp<int>(table.lineCount - 1, 0, static_cast<int>(table.lines.size())));
+    const auto written = static_cast<std::size_t>(textEntries(table));
     std::vector<bool> kept(written, true);
-    // A piece continues the line of the piece before it when that one holds
-    // text but no newline; an emptied entry belongs to no line.
-    auto continues = [&](std::size_t i) {
-        const ConfigLine& before = table.lines[i - 1];
-        return !before.empty() && !before.view().ends_with('\n');
-    };
     for (std::size_t start = 0, end = 0; start < written; start = end) {
         bool deleted = false;
-        for (end = start; end < written && (end == start || continues(end)); ++end)
+        for (end = start;
+             end < written && (end == start || continuesLine(table, static_cast<int>(end))); ++end)
             deleted = deleted || table.lines[end].contains("*DELETED");
         if (deleted)
             std::fill(kept.begin() + static_cast<std::ptrdiff_t>(start),
@@ -403,7 +397,7 @@ std::string renderConfig(const ConfigLines& table, bool userPending, int userInd
                          std::string_view userBlock) {
     std::string out;
     out.reserve(table.lines.size() * 48);
-    const int written = table.lineCount - 1;
+    const int written = textEntries(table);
     if (!userPending) {
         const std::vector<bool> kept = normalSaveEntries(table);
         for (int i = 0; i < written; ++i)
@@ -473,17 +467,25 @@ void saveConfig(std::string_view newUserBlock) {
     }
 }
 
+int textEntries(const ConfigLines& table) {
+    return std::clamp<int>(table.lineCount - 1, 0, static_cast<int>(table.lines.size()));
+}
+
+bool endsLine(const ConfigLine& entry) {
+    return entry.empty() || entry.view().ends_with('\n');
+}
+
+bool continuesLine(const ConfigLines& table, int index) {
+    return index > 0 && index < textEntries(table) &&
+           !endsLine(table.lines[static_cast<std::size_t>(index) - 1]);
+}
+
 bool continuesLine(int index) {
-    const int written =
-        std::min<int>(configLines.lineCount - 1, static_cast<int>(configLines.lines.size()));
-    if (index <= 0 || index >= written) return false;
-    const ConfigLine& before = configLines.lines[static_cast<std::size_t>(index) - 1];
-    return !before.empty() && !before.view().ends_with('\n');
+    return continuesLine(configLines, index);
 }
 
 int nextLineStart(int index) {
-    const int written =
-        std::min<int>(configLines.lineCount - 1, static_cast<int>(configLines.lines.size()));
+    const int written = textEntries();
     int next = index + 1;
     // Entries emptied by an earlier rewrite are no lines: they are passed over.
     while (continuesLine(next) ||
@@ -526,6 +528,11 @@ void noteRewrite(Rewrite why, int entry) {
 void dropContinuation(int index) {
     const int next = nextLineStart(index);
     for (int i = index + 1; i < next; ++i) configLines.lines[static_cast<std::size_t>(i)] = "";
+}
+
+void replaceLine(int first, std::string_view text) {
+    dropContinuation(first);
+    configLines.lines[static_cast<std::size_t>(first)] = text;
 }
 
 void resetConfigStore() {

@@ -49,6 +49,12 @@ int loadConfig();
 // user record code writes it; it is used when newUserPending is 1.
 void saveConfig(std::string_view newUserBlock);
 
+// The entries that hold file text: all but the empty extra one.
+int textEntries(const ConfigLines& table = configLines);
+// True when an entry ends its line: it holds a newline, or it was emptied.
+bool endsLine(const ConfigLine& entry);
+bool continuesLine(const ConfigLines& table, int index);
+
 // A line longer than one entry goes on in the entries after its first one.
 // True when entry index is such a continuation: editors look at a line by
 // its first entry only and leave the rest alone.
@@ -68,6 +74,8 @@ bool rewriteWholeLine(int first, std::string_view text);
 // so that rewriting that entry replaces the whole line. An empty entry
 // writes nothing and continues no line.
 void dropContinuation(int index);
+// The line whose first entry is first becomes text, in that entry alone.
+void replaceLine(int first, std::string_view text);
 
 // Why an editor rewrites an entry. Editors rewrite only what the user
 // accepted, and these few lines of their own; a watcher set by a test sees

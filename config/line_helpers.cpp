@@ -29,11 +29,22 @@ void replaceFirst(std::span<char> line, std::string_view pattern, std::string_vi
     line[keep] = '\0';
 }
 
-std::size_t skipToAlnum(std::string_view text, std::size_t position) {
+namespace {
+template <typename Wanted>
+std::size_t skipTo(std::string_view text, std::size_t position, Wanted wanted) {
     while (true) {
         if (position >= text.size() || text[position] == '\n' || text[position] == '\0')
             return position == 0 ? 0 : std::min(position, text.size()) - 1;
-        if (isAsciiAlnum(static_cast<unsigned char>(text[position]))) return position;
+        if (wanted(static_cast<unsigned char>(text[position]))) return position;
         ++position;
     }
+}
+}  // namespace
+
+std::size_t skipToAlnum(std::string_view text, std::size_t position) {
+    return skipTo(text, position, isAsciiAlnum);
+}
+
+std::size_t skipBlanks(std::string_view text, std::size_t position) {
+    return skipTo(text, position, [](unsigned char c) { return c != ' ' && c != '\t'; });
 }

@@ -22,3 +22,6 @@ FixedText<N>& replaceFirst(FixedText<N>& line, std::string_view pattern,
 // The first letter or digit at or after position; when the text ends first
 // (newline or end), the position just before that end. Never before 0.
 std::size_t skipToAlnum(std::string_view text, std::size_t position);
+// The first character at or after position that is neither a blank nor a
+// tab; when the text ends first, the position just before that end.
+std::size_t skipBlanks(std::string_view text, std::size_t position);

@@ -182,8 +182,7 @@ void rewriteLine(const EchoEditor& e, int entry) {
     std::snprintf(text.data(), text.size(), "Desc %-20.20s           %-30.30s %-20.20s\n",
                   e.echoIds[at].c_str(), e.descriptions[at].c_str(), e.groups[at].c_str());
     // The new text is the whole line: no piece of a long old one stays.
-    dropContinuation(e.lineIndexes[at]);
-    *line = text.data();
+    replaceLine(e.lineIndexes[at], text.data());
 }
 
 // True when the user accepted a value with Enter.
@@ -232,8 +231,7 @@ void deleteEntry(EchoEditor& e) {
         e.descriptions[at] = "       ";
         e.groups[at] = "      ";
         noteRewrite(Rewrite::echoDeleted, e.lineIndexes[at]);
-        dropContinuation(e.lineIndexes[at]);
-        *line = "*DELETED*\n";
+        replaceLine(e.lineIndexes[at], "*DELETED*\n");
         for (int row = topRow; row <= std::min(highlightRow + 1, bottomRow); ++row)
             printRow(e, row);
     }

@@ -114,11 +114,6 @@ struct SlotLine {
     bool rewrite = false;
 };
 
-// The entries that hold file text: the table's last entry is never saved.
-int writtenEntries() {
-    return configLines.lineCount - 1;
-}
-
 // The rest of a line longer than one entry is no line of its own: it is
 // neither searched nor listed, and goes with its first entry.
 bool isLineStart(int i) {
@@ -127,12 +122,12 @@ bool isLineStart(int i) {
 
 int findBlockStart(const SlotListKind& kind) {
     const auto& lines = configLines.lines;
-    for (int i = 0; i < writtenEntries(); ++i) {
+    for (int i = 0; i < textEntries(); ++i) {
         if (!isLineStart(i) || !lines[static_cast<std::size_t>(i)].contains(kind.blockKeyword))
             continue;
         if (!kind.startNeedsPair) return i;
         const int next = nextLineStart(i);
-        if (next < writtenEntries() &&
+        if (next < textEntries() &&
             lines[static_cast<std::size_t>(next)].contains(kind.blockKeyword))
             return i;
     }
@@ -197,7 +192,7 @@ class SlotList {
         const int start = findBlockStart(kind_);
         if (start < 0) return false;
         listed_ = 0;
-        for (int i = start, k = 0; k < static_cast<int>(Count) && i < writtenEntries(); ++i) {
+        for (int i = start, k = 0; k < static_cast<int>(Count) && i < textEntries(); ++i) {
             if (!isLineStart(i)) continue;
             ++k;
             const ConfigLine& line = configLines.lines[static_cast<std::size_t>(i)];
@@ -237,10 +232,9 @@ class SlotList {
             const SlotLine& where = lines_[static_cast<std::size_t>(k)];
             if (!where.rewrite) continue;
             // The slot's text is the whole line now.
-            dropContinuation(where.index);
-            ConfigLine& line = configLines.lines[static_cast<std::size_t>(where.index)];
-            line = kind_.prefix;
+            ConfigLine line(kind_.prefix);
             line.append(slot(k).view());
+            replaceLine(where.index, line.view());
         }
     }
 

@@ -191,12 +191,8 @@ void editUsers() {
         showUserFields(record, *window);
         key = readKey(clicks);
         if (key == keyEnter) {
-            if (editHighlightedField(*window, record)) {
-                const int field = highlightRow - firstFieldRow + 1;
-                const int line = adding ? -1 : userFieldLine(record, field);
-                if (line >= 0) noteRewrite(Rewrite::accepted, line);
-                accepted.set(static_cast<std::size_t>(field - 1));
-            }
+            if (editHighlightedField(*window, record))
+                accepted.set(static_cast<std::size_t>(highlightRow - firstFieldRow));
         } else if (key == 0) {
             const int code = readKey();
             if (code == scan::up) moveUserHighlight(1, *window);

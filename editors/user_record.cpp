@@ -52,30 +52,12 @@ void forEachField(Record& r, Visit visit) {
     visit(10, r.replyAddr);
 }
 
-// The entries that hold file text; the empty extra entry at the end is not one.
-int textLineCount() {
-    const int listed = static_cast<int>(configLines.lines.size());
-    return std::clamp(configLines.lineCount - 1, 0, listed);
-}
-
 bool isTextLine(int index) {
-    return index >= 0 && index < textLineCount();
+    return index >= 0 && index < textEntries();
 }
 
 const ConfigLine& tableLine(int index) {
     return configLines.lines[static_cast<std::size_t>(index)];
-}
-
-// Where a value starts: the first character at or after position that is
-// neither a blank nor a tab; when the line ends first, the one just before
-// that end, so that an empty value reads as " \n". Punctuation is part of a
-// value: a password may begin with it.
-std::size_t skipBlanks(std::string_view text, std::size_t position) {
-    while (position < text.size() && text[position] != '\n') {
-        if (text[position] != ' ' && text[position] != '\t') return position;
-        ++position;
-    }
-    return position > 0 ? position - 1 : 0;
 }
 
 // Takes a value from a block line: from its first character after the
@@ -175,7 +157,6 @@ std::array<int, 11> blockLineEntries(int first) {
     entries[0] = first;
     for (std::size_t k = 1; k < entries.size(); ++k) {
         int next = nextLineStart(entries[k - 1]);
-        while (isTextLine(next) && tableLine(next).empty()) next = nextLineStart(next);
         if (!isTextLine(next)) break;
         entries[k] = next;
     }
@@ -215,13 +196,9 @@ void writeUserBlock(UserRecord& record, UserFields accepted) {
         work.append(field.view());
         // The value read was cut to its field: the new line replaces all of
         // the old one.
-        dropContinuation(entry);
-        configLines.lines[static_cast<std::size_t>(entry)] = work.view();
+        noteRewrite(Rewrite::accepted, entry);
+        replaceLine(entry, work.view());
     });
-}
-
-int userFieldLine(const UserRecord& record, int k) {
-    return blockLineEntries(record.blockLine)[static_cast<std::size_t>(k)];
 }
 
 void storeNewUser(UserRecord& record) {
@@ -237,21 +214,19 @@ void storeNewUser(UserRecord& record) {
 }
 
 int newBlockPosition(int index) {
-    const int lines = textLineCount();
+    const int lines = textEntries();
     index = std::clamp(index, 0, lines);
     // An entry emptied by a rewrite ends no line of its own but continues
     // none either: a block may stand right after it.
-    auto endsLine = [](int i) {
-        return tableLine(i).empty() || tableLine(i).view().ends_with('\n');
-    };
-    while (index > 0 && index < lines && !endsLine(index - 1)) ++index;
-    if (index == lines && index > 0 && !endsLine(index - 1)) {
+    auto ends = [](int i) { return endsLine(tableLine(i)); };
+    while (index > 0 && index < lines && !ends(index - 1)) ++index;
+    if (index == lines && index > 0 && !ends(index - 1)) {
         ConfigLine& last = configLines.lines[static_cast<std::size_t>(index - 1)];
         if (last.size() < ConfigLine::capacity) {
             last.append("\n");
         } else {
             // A full last entry cannot take one: the block goes before its line.
-            while (index > 0 && (index == lines || !endsLine(index - 1))) --index;
+            while (index > 0 && (index == lines || !ends(index - 1))) --index;
         }
     }
     return index;

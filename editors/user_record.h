@@ -47,9 +47,6 @@ using UserFields = std::bitset<10>;
 // in accepted, as far as the table holds them; the other lines stay as they
 // are.
 void writeUserBlock(UserRecord& record, UserFields accepted);
-// The table entry where field k (1 for name) of the record's block starts;
-// -1 when the table does not hold it.
-int userFieldLine(const UserRecord& record, int k);
 // Makes the record the pending new user, 12 lines past newUserIndex.
 void storeNewUser(UserRecord& record);
 // The table index, at or after index, in front of which a new block can be
