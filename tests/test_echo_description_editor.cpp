@@ -54,15 +54,6 @@ void runUntilKeysRunOut() {
     }
 }
 
-std::vector<int> repeated(int key, int times) {
-    return std::vector<int>(static_cast<std::size_t>(times), key);
-}
-
-std::vector<int> operator+(std::vector<int> a, const std::vector<int>& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
 std::string numberedEntries(int count) {
     std::string text = "% Desc COMMENTED out HERE\n";
     for (int i = 0; i < count; ++i) text += "Desc AREA" + std::to_string(i) + " Text GRP\n";

@@ -12,14 +12,6 @@
 
 namespace {
 
-SeenAtKeys& startSeeing(std::vector<int> script) {
-    startHeadless({});
-    auto backend = std::make_unique<SeenAtKeys>(std::move(script));
-    SeenAtKeys& ref = *backend;
-    installBackend(std::move(backend));
-    return ref;
-}
-
 // The test window: white on blue, its text area starting at screen (11, 5);
 // the field stands at (5, 3), screen column 15 of row 7.
 constexpr int fieldX = 5, fieldY = 3, screenX = 15, screenY = 7;

@@ -91,10 +91,6 @@ std::vector<int> concat(std::initializer_list<std::vector<int>> parts) {
     return out;
 }
 
-std::vector<int> repeated(int key, int times) {
-    return std::vector<int>(static_cast<std::size_t>(times), key);
-}
-
 constexpr int splashKey = 'x';
 const std::vector<int> editRoad = {splashKey, key::enter};
 const std::vector<int> installRoad = keys({splashKey, key::right, key::enter});

@@ -31,15 +31,6 @@ std::vector<int> decoded(const std::string& bytes) {
     return out;
 }
 
-std::vector<int> repeated(int key, int n) {
-    return std::vector<int>(static_cast<std::size_t>(std::max(n, 0)), key);
-}
-
-std::vector<int> operator+(std::vector<int> a, const std::vector<int>& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
 struct Outcome {
     std::vector<ScreenImage> seen;  // the screen at every key read
     std::string saved;
@@ -52,10 +43,7 @@ Outcome run(const std::vector<int>& script,
     ScratchDir dir;
     dir.write("cv.cfg", fixture("sample"));
     dir.write("cv.log", "log\r\n");
-    startHeadless({});
-    auto owned = std::make_unique<SeenAtKeys>(start + script);
-    SeenAtKeys& backend = *owned;
-    installBackend(std::move(owned));
+    SeenAtKeys& backend = startSeeing(start + script);
     try {
         runProgram();
     } catch (const ProgramEnd&) {

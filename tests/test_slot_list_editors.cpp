@@ -14,10 +14,7 @@ namespace {
 // Loads the configuration text and runs one editor over the script.
 struct EditorRun {
     EditorRun(const std::string& config, void (*editor)(), std::vector<int> script) {
-        startHeadless({});
-        auto owned = std::make_unique<SeenAtKeys>(std::move(script));
-        backend = owned.get();
-        installBackend(std::move(owned));
+        backend = &startSeeing(std::move(script));
         dir.write("cv.cfg", config);
         loadConfig();
         before = screenCells;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <random>
@@ -139,4 +140,21 @@ std::vector<std::string> tableLines() {
     for (int i = 0; i + 1 < configLines.lineCount; ++i)
         out.emplace_back(configLines.lines[static_cast<std::size_t>(i)].view());
     return out;
+}
+
+SeenAtKeys& startSeeing(std::vector<int> script) {
+    startHeadless({});
+    auto backend = std::make_unique<SeenAtKeys>(std::move(script));
+    SeenAtKeys& ref = *backend;
+    installBackend(std::move(backend));
+    return ref;
+}
+
+std::vector<int> repeated(int key, int n) {
+    return std::vector<int>(static_cast<std::size_t>(std::max(n, 0)), key);
+}
+
+std::vector<int> operator+(std::vector<int> a, const std::vector<int>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
 }

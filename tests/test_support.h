@@ -85,6 +85,12 @@ class SeenAtKeys : public HeadlessBackend {
     }
     std::vector<ScreenImage> seen;
 };
+// Installs a fresh console with a SeenAtKeys backend for the script.
+SeenAtKeys& startSeeing(std::vector<int> script);
+
+// n copies of one key (none when n is 0 or less), and two scripts joined.
+std::vector<int> repeated(int key, int n);
+std::vector<int> operator+(std::vector<int> a, const std::vector<int>& b);
 
 // Writes the text (LF line ends) as cv.cfg with CR LF and loads it.
 void loadConfigText(const ScratchDir& dir, const std::string& text);
