@@ -16,6 +16,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from tmux_harness import (  # noqa: E402
     MAIN_MENU, START_WINDOW, Session, press_until, reach_main_menu, reach_start_window)
 from tmux_harness import read_bytes as read  # noqa: E402
+from screen_cells import check_terminal_given_back  # noqa: E402
 
 PROGRAM = None
 SAMPLE = None
@@ -44,11 +45,6 @@ class HostileFiles(unittest.TestCase):
             self.assertEqual(s.files(), ["cv.cfg"])
             self.assertEqual(s.read("cv.cfg"), binary)
 
-    def assert_terminal_given_back(self, s):
-        self.assertEqual(s.stty_after(), s.stty_before())
-        self.assertEqual(s.pane("#{alternate_on}"), "0")
-        self.assertEqual(s.pane("#{cursor_flag}"), "1")
-
     def test_fifo_or_device_as_cv_cfg_is_refused_at_once(self):
         for name, make in (
             ("FIFO", lambda path: os.mkfifo(path)),
@@ -63,7 +59,7 @@ class HostileFiles(unittest.TestCase):
                 self.assertEqual(s.wait_for_exit(), 1)
                 self.assertEqual(s.row(1), NOT_REGULAR)
                 self.assertEqual(s.files(), ["cv.cfg"])
-                self.assert_terminal_given_back(s)
+                check_terminal_given_back(self, s)
 
     def test_file_size_limit_fails_the_save_without_killing_it(self):
         sample = read(SAMPLE)
@@ -77,7 +73,7 @@ class HostileFiles(unittest.TestCase):
             self.assertEqual(s.row(1), NOT_SAVED + "new.cfg (File too large)")
             self.assertEqual(s.files(), ["cv.cfg"])
             self.assertEqual(s.read("cv.cfg"), sample)
-            self.assert_terminal_given_back(s)
+            check_terminal_given_back(self, s)
 
     def test_memory_running_out_gives_the_terminal_back(self):
         if b"__asan_init" in read(PROGRAM):
@@ -99,7 +95,7 @@ class HostileFiles(unittest.TestCase):
             self.assertEqual(s.row(1), "varnoset: out of memory")
             self.assertEqual(s.files(), ["cv.cfg"])
             self.assertEqual(s.read("cv.cfg"), widest)
-            self.assert_terminal_given_back(s)
+            check_terminal_given_back(self, s)
 
     def save_refused(self, s, culprit):
         """Leaves the menu after adding a user; the save must say it failed,
@@ -117,7 +113,7 @@ class HostileFiles(unittest.TestCase):
         s.send("x")
         self.assertEqual(s.wait_for_exit(), 1)
         self.assertEqual(s.row(1), NOT_SAVED + culprit)
-        self.assert_terminal_given_back(s)
+        check_terminal_given_back(self, s)
 
     def test_new_cfg_that_is_a_directory_is_reported(self):
         sample = read(SAMPLE)

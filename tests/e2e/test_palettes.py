@@ -23,7 +23,7 @@ from screen_cells import (  # noqa: E402
     look,
     reach_main_menu,
 )
-from tmux_harness import Session  # noqa: E402
+from tmux_harness import Session, read_bytes  # noqa: E402
 
 PROGRAM = None
 SAMPLE = None
@@ -42,11 +42,6 @@ FORMS = [
 ]
 
 
-def sample_bytes():
-    with open(SAMPLE, "rb") as f:
-        return f.read()
-
-
 class Palettes(unittest.TestCase):
     def test_each_form(self):
         for name, term, env, palette, colours in FORMS:
@@ -56,7 +51,7 @@ class Palettes(unittest.TestCase):
                 self.run_form(term, env, palette, colours)
 
     def run_form(self, term, env, palette, colours):
-        files = {"cv.cfg": sample_bytes(), "cv.log": "log\n"}
+        files = {"cv.cfg": read_bytes(SAMPLE), "cv.log": "log\n"}
         with Session(PROGRAM, files=files, term=term, env=env) as s:
 
             def at(x, y):
