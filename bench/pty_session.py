@@ -40,6 +40,11 @@ def key_bytes(caps, name, keyboard_protocol=False):
     raise ValueError(f"unknown key {name!r}")
 
 
+def resize(fd, columns, rows):
+    """Gives the pty on fd a new size, as a terminal window does."""
+    fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
+
+
 class Session:
     """One run of argv in a fresh pty, in a scratch copy of the given files.
 
@@ -47,13 +52,19 @@ class Session:
     attributes requests and, with keyboard_protocol, the progressive keyboard
     protocol's query; keyboard_flags is its stack of pushed flags."""
 
-    def __init__(self, argv, term, files=(), env_extra=None, keyboard_protocol=False):
+    def __init__(self, argv, term, files=(), env_extra=None, keyboard_protocol=False,
+                 contents=None):
+        """files are (source path, name) copies; contents maps a name to the
+        bytes the file is to hold."""
         self.keyboard_protocol = keyboard_protocol
         self.keyboard_flags = []
         self._tail = b""  # the end of the output, where a request may be cut
         self.workdir = tempfile.mkdtemp(prefix="varnoset-bench-")
         for source, name in files:
             shutil.copyfile(source, os.path.join(self.workdir, name))
+        for name, data in (contents or {}).items():
+            with open(os.path.join(self.workdir, name), "wb") as f:
+                f.write(data)
         env = {
             "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
             "HOME": self.workdir,
@@ -66,7 +77,7 @@ class Session:
         pid, fd = pty.fork()
         if pid == 0:
             try:
-                fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", ROWS, COLUMNS, 0, 0))
+                resize(0, COLUMNS, ROWS)
                 os.chdir(self.workdir)
                 os.execvpe(argv[0], argv, env)
             finally:
@@ -150,6 +161,21 @@ class Session:
                             setattr(self, attribute, max(getattr(self, attribute), int(parts[1])))
             except OSError:
                 pass
+
+    def until(self, text, limit_s=10.0):
+        """Reads until text has come; fails, showing the output's end, if not."""
+        deadline = time.monotonic() + limit_s
+        while text not in self.output and time.monotonic() < deadline:
+            self.read_until_quiet(50, limit_s=0.5)
+        if text not in self.output:
+            raise AssertionError(f"{text!r} never came; output ends {bytes(self.output[-300:])!r}")
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+        return False
 
     def send(self, data):
         sent = time.monotonic()

@@ -9,21 +9,18 @@ too-small message shows, keys do nothing and Ctrl-C ends the run unsaved.
     python3 test_terminal_modes.py <varnoset binary> <sample cv.cfg>
 """
 
-import fcntl
 import os
-import pty
-import select
-import shutil
 import signal
-import struct
 import sys
-import tempfile
-import termios
 import time
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
 from screen_cells import capability  # noqa: E402
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(HERE)), "bench"))
+import pty_session  # noqa: E402
 
 PROGRAM = None
 SAMPLE = None
@@ -42,83 +39,24 @@ def modes():
     return on, off
 
 
-class Pty:
-    """The program in an 80x25 pseudo-terminal in a scratch directory."""
+class Pty(pty_session.Session):
+    """The program in an 80x25 pseudo-terminal in a scratch directory, given
+    the files it is to find there."""
 
     def __init__(self, files, env=None):
-        self.dir = tempfile.mkdtemp(prefix="varnoset-modes-")
-        for name, data in files.items():
-            with open(os.path.join(self.dir, name), "wb") as f:
-                f.write(data)
-        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "TERM": TERM,
-               "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8", "HOME": self.dir, **(env or {})}
-        pid, fd = pty.fork()
-        if pid == 0:
-            try:
-                self.size(0, 80, 25)
-                os.chdir(self.dir)
-                os.execvpe(PROGRAM, [PROGRAM], env)
-            finally:
-                os._exit(127)
-        self.pid, self.fd = pid, fd
-        self.output = b""
-        self.status = None
+        super().__init__([PROGRAM], TERM, contents=files, env_extra=env)
+        self.dir = self.workdir
 
-    @staticmethod
-    def size(fd, columns, rows):
-        fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
+    size = staticmethod(pty_session.resize)
 
     def read(self, quiet=0.3, limit=10.0):
         """What comes until the output is quiet that long."""
-        got = b""
-        deadline = time.monotonic() + limit
-        while time.monotonic() < deadline:
-            ready, _, _ = select.select([self.fd], [], [], quiet)
-            if not ready:
-                break
-            try:
-                data = os.read(self.fd, 65536)
-            except OSError:
-                break
-            if not data:
-                break
-            got += data
-        self.output += got
-        return got
-
-    def until(self, text, limit=10.0):
-        deadline = time.monotonic() + limit
-        while text not in self.output and time.monotonic() < deadline:
-            self.read(quiet=0.05, limit=0.5)
-        if text not in self.output:
-            raise AssertionError(f"{text!r} never came; output ends {self.output[-300:]!r}")
-
-    def send(self, data):
-        os.write(self.fd, data)
+        return self.read_until_quiet(quiet * 1000, limit_s=limit)[0]
 
     def wait(self, limit=10.0):
-        deadline = time.monotonic() + limit
-        while time.monotonic() < deadline:
-            self.read(quiet=0.05, limit=0.2)
-            pid, status = os.waitpid(self.pid, os.WNOHANG)
-            if pid:
-                self.status = status
-                return status
-        raise AssertionError("the program did not end")
-
-    def close(self):
-        if self.status is None:
-            os.kill(self.pid, signal.SIGKILL)
-            os.waitpid(self.pid, 0)
-        os.close(self.fd)
-        shutil.rmtree(self.dir, ignore_errors=True)
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        self.close()
-        return False
+        """The raw wait status."""
+        super().wait(limit_s=limit)
+        return self.status
 
 
 def sample_bytes():
