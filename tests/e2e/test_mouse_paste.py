@@ -13,7 +13,8 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from screen_cells import mood_bar_on as bar_on  # noqa: E402
 from tmux_harness import (  # noqa: E402
-    MAIN_MENU, START_WINDOW, Client, Session, read_bytes, reach_main_menu, reach_start_window)
+    MAIN_MENU, START_WINDOW, Client, Session, quit_from_editor, read_bytes, reach_main_menu,
+    reach_start_window)
 
 PROGRAM = None
 SAMPLE = None
@@ -47,10 +48,7 @@ class MousePaste(unittest.TestCase):
         s.wait_for_text("Drinking coffee tea!")
         s.send("Enter")
         s.wait_for(lambda _: s.pane("#{cursor_flag}") == "0", 5, "the field closed")
-        s.send("Escape")
-        s.wait_for_text(MAIN_MENU)
-        s.send("Escape")
-        self.assertEqual(s.wait_for_exit(), 0)
+        self.assertEqual(quit_from_editor(s), 0)
         expected = read_bytes(SAMPLE).replace(b"Mood Happy as a clam\r\n", b"Mood I Love VNS 1.01\r\n")
         expected = expected.replace(b"Mood Drinking coffee\r\n",
                                     b"Mood Drinking coffee tea!\r\n")
@@ -82,10 +80,7 @@ class MousePaste(unittest.TestCase):
         self.assertEqual(s.wait_for_stable(), menu)
         s.send("F1")
         s.wait_for_text(MOODS)
-        s.send("Escape")
-        s.wait_for_text(MAIN_MENU)
-        s.send("Escape")
-        self.assertEqual(s.wait_for_exit(), 0)
+        self.assertEqual(quit_from_editor(s), 0)
 
 
 if __name__ == "__main__":

@@ -10,7 +10,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from screen_cells import mood_bar_on as bar_on  # noqa: E402
-from tmux_harness import MAIN_MENU, Session, reach_main_menu  # noqa: E402
+from tmux_harness import MAIN_MENU, Session, quit_from_editor, reach_main_menu  # noqa: E402
 
 PROGRAM = None
 SAMPLE = None
@@ -71,10 +71,7 @@ class SlotLists(unittest.TestCase):
             self.assertFalse(bar_on(s, 3))
             s.send("PgUp")
             s.wait_for(lambda _: bar_on(s, 3), 5, "the bar on row 3")
-            s.send("Escape")
-            s.wait_for_text(MAIN_MENU)
-            s.send("Escape")
-            self.assertEqual(s.wait_for_exit(), 0)
+            self.assertEqual(quit_from_editor(s), 0)
 
 
 if __name__ == "__main__":

@@ -467,3 +467,12 @@ def reach_main_menu(s):
     s.send("Enter")
     s.wait_for_text(MAIN_MENU)
     return s.wait_for_stable(quiet=0.2)
+
+
+def quit_from_editor(s):
+    """Escape out of an editor, then out of the main menu (which saves);
+    the program's exit status."""
+    s.send("Escape")
+    s.wait_for_text(MAIN_MENU)
+    s.send("Escape")
+    return s.wait_for_exit()
