@@ -11,6 +11,7 @@
 
 #include "app/main_flow.h"
 #include "config/config_lines.h"
+#include "console/code_page.h"
 #include "console/cp437.h"
 #include "editors/editors.h"
 #include "editors/user_record.h"
@@ -104,10 +105,12 @@ RunResult runWholeProgram(std::vector<int> script) {
 }
 
 std::string imageRow(const ScreenImage& image, int y, int fromX, int toX) {
-    std::string bytes;
-    for (int x = fromX; x <= toX; ++x)
-        bytes += static_cast<char>(image[static_cast<std::size_t>((y - 1) * 80 + (x - 1)) * 2]);
-    return cp437TextToUtf8(bytes);
+    std::string text;
+    for (int x = fromX; x <= toX; ++x) {
+        const auto cell = static_cast<std::size_t>((y - 1) * 80 + (x - 1));
+        text += cellUtf8(image[cell * 2], image.fileText[cell]);
+    }
+    return text;
 }
 
 std::uint8_t imageAttribute(const ScreenImage& image, int x, int y) {
