@@ -1,0 +1,248 @@
+// The code page of the file's text: each table as the system's iconv reads it,
+// every upper-half byte shown, kept and typed through the whole program, and a
+// save without edits that gives every fixture back byte for byte.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/main_flow.h"
+#include "console/code_page.h"
+#include "console/cp437.h"
+#include "console/key_decoder.h"
+#include "tests/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int anyKey = 'x';
+constexpr int runCount = 8, runLength = 16;
+
+// Chooses a code page for one test and gives 437 back after it.
+class CodePageChoice {
+  public:
+    explicit CodePageChoice(int number) { chosen = selectFileCodePage(number, error); }
+    ~CodePageChoice() {
+        std::string ignored;
+        selectFileCodePage(defaultCodePage, ignored);
+    }
+    CodePageChoice(const CodePageChoice&) = delete;
+    CodePageChoice& operator=(const CodePageChoice&) = delete;
+    bool chosen = false;
+    std::string error;
+};
+
+// The iconv command's reading of bytes 128 to 255, one a line so that a byte
+// it cannot map (dropped by -c) leaves an empty line: 0 stands for it.
+std::vector<char32_t> iconvUpperHalf(int codePage) {
+    const fs::path input =
+        fs::temp_directory_path() / ("varnoset-codepage-" + std::to_string(::getpid()) + ".bin");
+    {
+        std::ofstream out(input, std::ios::binary);
+        for (int b = 128; b < 256; ++b) out << static_cast<char>(b) << '\n';
+    }
+    const std::string command =
+        "iconv -c -f CP" + std::to_string(codePage) + " -t UTF-32LE '" + input.string() + "'";
+    std::string converted;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[4096];
+        std::size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) converted.append(buffer, n);
+        ::pclose(pipe);
+    }
+    fs::remove(input);
+    std::vector<char32_t> table;
+    char32_t pending = 0;
+    for (std::size_t i = 0; i + 3 < converted.size(); i += 4) {
+        char32_t cp = 0;
+        for (int k = 3; k >= 0; --k) cp = cp << 8 | static_cast<unsigned char>(converted[i + k]);
+        if (cp == '\n') {
+            table.push_back(pending);
+            pending = 0;
+        } else {
+            pending = cp;
+        }
+    }
+    return table;
+}
+
+TEST(CodePage, EachTableIsTheSystemsIconvWithUnmappedBytesAsIn437) {
+    ASSERT_EQ(std::system("iconv -l >/dev/null 2>&1"), 0)
+        << "iconv is not installed (Debian: libc-bin)";
+    for (int page : knownCodePages()) {
+        CodePageChoice choice(page);
+        ASSERT_TRUE(choice.chosen) << page << ": " << choice.error;
+        const std::vector<char32_t> reference = iconvUpperHalf(page);
+        ASSERT_EQ(reference.size(), 128u) << "iconv has no CP" << page << " (Debian: libc6)";
+        for (int b = 128; b < 256; ++b) {
+            const auto byte = static_cast<std::uint8_t>(b);
+            const char32_t mapped = reference[b - 128];
+            const std::string what = "CP" + std::to_string(page) + " byte " + std::to_string(b);
+            if (mapped != 0) {
+                EXPECT_EQ(fileByteToCodePoint(byte), mapped) << what;
+                EXPECT_EQ(typedFileByte(mapped), b) << what;
+            } else {
+                EXPECT_EQ(fileByteToCodePoint(byte), cp437ToCodePoint(byte)) << what;
+                EXPECT_NE(typedFileByte(cp437ToCodePoint(byte)), b)
+                    << what << ": 437's glyph stands in for show only";
+            }
+        }
+        for (int b : {1, 2, 3, 7, 8, 10, 13, 26, 27, 31, 127}) {
+            EXPECT_EQ(fileByteToCodePoint(static_cast<std::uint8_t>(b)),
+                      cp437ToCodePoint(static_cast<std::uint8_t>(b)))
+                << "CP" << page << " control byte " << b;
+        }
+    }
+}
+
+TEST(CodePage, UnknownOrUnconvertibleIsRefusedAndTheChoiceKept) {
+    CodePageChoice choice(866);
+    ASSERT_TRUE(choice.chosen) << choice.error;
+    for (int number : {0, 1251, 65001, -866}) {
+        std::string error;
+        EXPECT_FALSE(selectFileCodePage(number, error)) << number;
+        EXPECT_NE(error.find("unknown code page " + std::to_string(number)), std::string::npos)
+            << error;
+        EXPECT_EQ(fileCodePage(), 866);
+        EXPECT_EQ(fileByteToCodePoint(0x80), U'\u0410');
+    }
+}
+
+std::string utf8Of(std::u32string_view text) {
+    std::string out;
+    for (char32_t c : text) out += codePointToUtf8(c);
+    return out;
+}
+
+// Typed as a terminal sends it: UTF-8 through the key decoder.
+std::vector<int> typedKeys(std::u32string_view text) {
+    KeyDecoder decoder;
+    decoder.feed(utf8Of(text));
+    std::vector<int> keys;
+    while (decoder.hasKey()) keys.push_back(decoder.takeKey());
+    return keys;
+}
+
+bool anyRowShows(const ScreenImage& image, const std::string& text) {
+    for (int y = 1; y <= screenRows; ++y)
+        if (imageRow(image, y, 1, screenColumns).find(text) != std::string::npos) return true;
+    return false;
+}
+
+int bells(const HeadlessBackend& backend) {
+    int n = 0;
+    for (const auto& e : backend.events) n += e.kind == HeadlessBackend::EventKind::bell;
+    return n;
+}
+
+// Eight mood lines hold bytes 128 to 255, as many as a mood's field takes. Each is shown in the
+// list in the file's code page, opened in its field and kept with Enter, and typed again into a
+// slot of its own; the save holds the same bytes in both places.
+TEST(CodePage, EveryUpperByteIsShownKeptThroughAFieldAndTypedBackInEachCodePage) {
+    for (int page : knownCodePages()) {
+        CodePageChoice choice(page);
+        ASSERT_TRUE(choice.chosen) << page << ": " << choice.error;
+        const std::string what = "CP" + std::to_string(page);
+        std::vector<std::string> runs(runCount);
+        std::vector<std::u32string> glyphs(runCount);
+        std::vector<std::string> typable(runCount);
+        int unmapped = 0;
+        for (int b = 128; b < 256; ++b) {
+            const auto byte = static_cast<std::uint8_t>(b);
+            const auto k = static_cast<std::size_t>((b - 128) / runLength);
+            runs[k] += static_cast<char>(byte);
+            glyphs[k] += fileByteToCodePoint(byte);
+            if (typedFileByte(fileByteToCodePoint(byte)) == b) {
+                typable[k] += static_cast<char>(byte);
+            } else {
+                ++unmapped;
+            }
+        }
+        std::string file = "Mood I Love VNS 1.01\n";
+        for (const std::string& run : runs) file += "Mood " + run + "\n";
+        for (int n = 2 + runCount; n <= 20; ++n) file += "Mood Line " + std::to_string(n) + "\n";
+        file += "; the end\n";
+        ScratchDir dir;
+        dir.write("cv.cfg", crlf(file));
+
+        std::vector<int> script = keys({anyKey, key::enter, key::f(1)});
+        for (int k = 0; k < runCount; ++k)
+            script = script + keys({key::down, key::enter, key::enter});
+        for (int k = 0; k < runCount; ++k) {
+            script = script + keys({key::down, key::enter}) + repeated(key::backspace, 8) +
+                     typedKeys(glyphs[static_cast<std::size_t>(k)]) + keys({key::enter});
+        }
+        SeenAtKeys& backend = startSeeing(script + keys({key::escape, key::escape}));
+        EXPECT_EQ(runProgram(), 0) << what;
+
+        // The list as the editor opened it, and each field as Enter found it.
+        const std::size_t listed = 3;
+        ASSERT_GT(backend.seen.size(), listed + 3 * runCount) << what;
+        for (int k = 0; k < runCount; ++k) {
+            const std::string text = utf8Of(glyphs[static_cast<std::size_t>(k)]);
+            EXPECT_TRUE(anyRowShows(backend.seen[listed], text)) << what << " list, run " << k;
+            EXPECT_TRUE(anyRowShows(backend.seen[listed + 2 + 3 * k], text))
+                << what << " field, run " << k;
+        }
+        // The window's own frame is 437 drawing whatever the code page.
+        EXPECT_TRUE(anyRowShows(backend.seen[listed], "\u2502")) << what;
+        EXPECT_EQ(bells(backend), unmapped)
+            << what << ": one bell for each byte iconv left unmapped";
+
+        std::string saved = "Mood I Love VNS 1.01\n";
+        for (const std::string& run : runs) saved += "Mood " + run + "\n";
+        for (const std::string& run : typable) saved += "Mood " + run + "\n";
+        for (int n = 2 + 2 * runCount; n <= 20; ++n)
+            saved += "Mood Line " + std::to_string(n) + "\n";
+        saved += "; the end\n";
+        EXPECT_EQ(dir.read("cv.cfg"), crlf(saved)) << what;
+    }
+}
+
+// The file as a save in 437 writes it: the fixtures written with LF line ends
+// get their CR LF; a *DELETED line and what follows a Ctrl-Z go by design.
+std::string asSaved(const std::string& text) {
+    CodePageChoice choice(defaultCodePage);
+    ScratchDir dir;
+    dir.write("cv.cfg", text);
+    runWholeProgram(keys({anyKey, key::enter, key::escape}));
+    return dir.read("cv.cfg");
+}
+
+// The editors that show the file's text without changing it are opened and
+// left; the save then writes back every fixture as it was, in every code page.
+TEST(CodePage, SaveWithoutEditsGivesEveryFixtureBackByteForByte) {
+    std::vector<std::string> names = {"sample"};
+    for (const auto& entry : fs::directory_iterator(sourceDir() / "tests" / "fixtures"))
+        if (entry.path().extension() == ".cfg") names.push_back(entry.path().filename().string());
+    ASSERT_GT(names.size(), 10u);
+    const std::vector<int> script =
+        keys({anyKey, key::enter, key::f(2), key::escape, key::f(3), key::escape, key::f(6),
+              key::escape, key::f(7), key::escape, key::escape});
+    for (const std::string& name : names) {
+        std::string original = fixture(name);
+        if (original.find('\r') == std::string::npos) original = crlf(original);
+        const std::string saved = asSaved(original);
+        if (name != "deleted_long_lines.cfg" && name != "hostile_ctrl_z.cfg") {
+            EXPECT_TRUE(saved == original) << name;
+        }
+        for (int page : knownCodePages()) {
+            CodePageChoice choice(page);
+            ASSERT_TRUE(choice.chosen) << page << ": " << choice.error;
+            ScratchDir dir;
+            dir.write("cv.cfg", saved);
+            const RunResult result = runWholeProgram(script);
+            EXPECT_EQ(result.status, 0) << name << " in CP" << page;
+            EXPECT_FALSE(result.keysRanOut) << name << " in CP" << page;
+            EXPECT_TRUE(dir.read("cv.cfg") == saved) << name << " in CP" << page;
+        }
+    }
+}
+
+}  // namespace
