@@ -128,17 +128,15 @@ CommandLine parseCommandLine(int argc, const char* const* argv, const char* code
             options.push_back(argument);
         }
     }
+    const bool fromOption = codePageText != nullptr;
+    if (!fromOption && codePageSetting != nullptr && *codePageSetting != '\0')
+        codePageText = codePageSetting;
     if (result.status == 0 && codePageText != nullptr) {
         result.codePage = codePageNamed(codePageText);
         if (result.codePage == 0) {
             result.status = 2;
-            result.err = unknownCodePage(codePageText, "--codepage");
-        }
-    } else if (result.status == 0 && codePageSetting != nullptr && *codePageSetting != '\0') {
-        result.codePage = codePageNamed(codePageSetting);
-        if (result.codePage == 0) {
-            result.status = 2;
-            result.err = unknownCodePage(codePageSetting, "VARNOSET_CODEPAGE");
+            result.err =
+                unknownCodePage(codePageText, fromOption ? "--codepage" : "VARNOSET_CODEPAGE");
         }
     }
     if (result.status == 0 && options.empty()) return result;

@@ -28,6 +28,8 @@ struct CodePage {
     std::size_t reverseCount = 0;
 };
 
+// 437 stays built in: the program's own drawing needs it whatever code
+// pages the C library has.
 CodePage builtIn437() {
     CodePage page;
     for (int b = 0; b < 128; ++b)

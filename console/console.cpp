@@ -208,30 +208,40 @@ void clearWindow() {
     state.cursorRow = state.window.top;
 }
 
-void saveScreenRect(int left, int top, int right, int bottom, std::span<std::uint8_t> buffer,
-                    std::span<bool> tags) {
+namespace {
+
+// Calls copy(first cell on screen, first cell in the buffers, cells) for
+// each row of a valid rectangle whose cells fit the buffers, 2 bytes and one
+// tag a cell.
+template <typename Copy>
+void eachRectRow(int left, int top, int right, int bottom, std::size_t bytes, std::size_t tags,
+                 Copy copy) {
     if (!validRect(left, top, right, bottom)) return;
     const std::size_t rowCells = static_cast<std::size_t>(right - left + 1);
     const std::size_t rows = static_cast<std::size_t>(bottom - top + 1);
-    if (buffer.size() < rowCells * 2 * rows || tags.size() < rowCells * rows) return;
-    for (int y = top; y <= bottom; ++y) {
-        const std::size_t at = rowCells * static_cast<std::size_t>(y - top);
-        std::memcpy(buffer.data() + at * 2, &screenCells[cellOffset(left, y)], rowCells * 2);
-        std::copy_n(&screenCells.fileText[cellIndex(left, y)], rowCells, tags.data() + at);
-    }
+    if (bytes < rowCells * 2 * rows || tags < rowCells * rows) return;
+    for (int y = top; y <= bottom; ++y)
+        copy(cellIndex(left, y), rowCells * static_cast<std::size_t>(y - top), rowCells);
+}
+
+}  // namespace
+
+void saveScreenRect(int left, int top, int right, int bottom, std::span<std::uint8_t> buffer,
+                    std::span<bool> tags) {
+    eachRectRow(left, top, right, bottom, buffer.size(), tags.size(),
+                [&](std::size_t cell, std::size_t at, std::size_t n) {
+                    std::memcpy(buffer.data() + at * 2, &screenCells[cell * 2], n * 2);
+                    std::copy_n(&screenCells.fileText[cell], n, tags.data() + at);
+                });
 }
 
 void restoreScreenRect(int left, int top, int right, int bottom,
                        std::span<const std::uint8_t> buffer, std::span<const bool> tags) {
-    if (!validRect(left, top, right, bottom)) return;
-    const std::size_t rowCells = static_cast<std::size_t>(right - left + 1);
-    const std::size_t rows = static_cast<std::size_t>(bottom - top + 1);
-    if (buffer.size() < rowCells * 2 * rows || tags.size() < rowCells * rows) return;
-    for (int y = top; y <= bottom; ++y) {
-        const std::size_t at = rowCells * static_cast<std::size_t>(y - top);
-        std::memcpy(&screenCells[cellOffset(left, y)], buffer.data() + at * 2, rowCells * 2);
-        std::copy_n(tags.data() + at, rowCells, &screenCells.fileText[cellIndex(left, y)]);
-    }
+    eachRectRow(left, top, right, bottom, buffer.size(), tags.size(),
+                [&](std::size_t cell, std::size_t at, std::size_t n) {
+                    std::memcpy(&screenCells[cell * 2], buffer.data() + at * 2, n * 2);
+                    std::copy_n(tags.data() + at, n, &screenCells.fileText[cell]);
+                });
 }
 
 int readKey() {

@@ -2,12 +2,10 @@
 // every upper-half byte shown, kept and typed through the whole program, and a
 // save without edits that gives every fixture back byte for byte.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdio>
+#include <array>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -16,6 +14,8 @@
 #include "console/cp437.h"
 #include "console/key_decoder.h"
 #include "tests/test_support.h"
+#include "ui/field_editor.h"
+#include "ui/window.h"
 
 namespace {
 
@@ -37,40 +37,6 @@ class CodePageChoice {
     bool chosen = false;
     std::string error;
 };
-
-// The iconv command's reading of bytes 128 to 255, one a line so that a byte
-// it cannot map (dropped by -c) leaves an empty line: 0 stands for it.
-std::vector<char32_t> iconvUpperHalf(int codePage) {
-    const fs::path input =
-        fs::temp_directory_path() / ("varnoset-codepage-" + std::to_string(::getpid()) + ".bin");
-    {
-        std::ofstream out(input, std::ios::binary);
-        for (int b = 128; b < 256; ++b) out << static_cast<char>(b) << '\n';
-    }
-    const std::string command =
-        "iconv -c -f CP" + std::to_string(codePage) + " -t UTF-32LE '" + input.string() + "'";
-    std::string converted;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[4096];
-        std::size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) converted.append(buffer, n);
-        ::pclose(pipe);
-    }
-    fs::remove(input);
-    std::vector<char32_t> table;
-    char32_t pending = 0;
-    for (std::size_t i = 0; i + 3 < converted.size(); i += 4) {
-        char32_t cp = 0;
-        for (int k = 3; k >= 0; --k) cp = cp << 8 | static_cast<unsigned char>(converted[i + k]);
-        if (cp == '\n') {
-            table.push_back(pending);
-            pending = 0;
-        } else {
-            pending = cp;
-        }
-    }
-    return table;
-}
 
 TEST(CodePage, EachTableIsTheSystemsIconvWithUnmappedBytesAsIn437) {
     ASSERT_EQ(std::system("iconv -l >/dev/null 2>&1"), 0)
@@ -243,6 +209,28 @@ TEST(CodePage, SaveWithoutEditsGivesEveryFixtureBackByteForByte) {
             EXPECT_TRUE(dir.read("cv.cfg") == saved) << name << " in CP" << page;
         }
     }
+}
+
+// In a field a character the code page cannot hold rings the bell, once for
+// each typed and once for a whole paste, and is never stored; a list takes
+// none and stays quiet.
+TEST(CodePage, RefusedCharacterRingsInAFieldOnlyAndOnceForAPaste) {
+    CodePageChoice choice(866);
+    ASSERT_TRUE(choice.chosen) << choice.error;
+    const int refusedPaste = pastedKey | refusedCharacter;
+    SeenAtKeys& backend = startSeeing({refusedCharacter, 'a', refusedCharacter, pastedKey | 'b',
+                                       refusedPaste, pastedKey | 0x86, refusedPaste, key::enter});
+    WindowPtr window = openWindow(11, 5, 60, 12, 15, 1, 15, "", 0);
+    drawFrame(*window);
+    std::array<char, 12> buffer{};
+    EXPECT_EQ(editField(*window, 3, 3, 8, buffer, nullptr), 1);
+    EXPECT_EQ(std::string(buffer.data()), "ab\x86\n");
+    EXPECT_EQ(bells(backend), 3);
+    EXPECT_EQ(screenRow(7, 13, 15), "abЖ");
+
+    SeenAtKeys& list = startSeeing({refusedCharacter, refusedPaste, key::enter});
+    EXPECT_EQ(readKey(), key::enter);
+    EXPECT_EQ(bells(list), 0);
 }
 
 }  // namespace

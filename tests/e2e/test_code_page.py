@@ -11,7 +11,8 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from tmux_harness import MAIN_MENU, Session, reach_main_menu  # noqa: E402
+from tmux_harness import (  # noqa: E402
+    MAIN_MENU, Session, quit_from_editor, reach_main_menu, read_bytes)
 
 PROGRAM = None
 FIXTURE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fixtures",
@@ -20,8 +21,7 @@ MOODS = "| Moods -- Varnoset  |"
 
 
 def fixture_bytes():
-    with open(FIXTURE, "rb") as f:
-        return f.read()
+    return read_bytes(FIXTURE)
 
 
 class CodePage866(unittest.TestCase):
@@ -46,10 +46,7 @@ class CodePage866(unittest.TestCase):
             s.send("1")
             user = s.wait_for_text("User Editor -- Varnoset")
             user = s.wait_for_stable(quiet=0.2)
-            s.send("Escape")
-            s.wait_for_text(MAIN_MENU)
-            s.send("Escape")
-            self.assertEqual(s.wait_for_exit(), 0)
+            self.assertEqual(quit_from_editor(s), 0)
             return moods, user, s.read("cv.cfg")
 
     def check(self, moods, user, saved):
@@ -80,10 +77,7 @@ class CodePage866(unittest.TestCase):
             moods = s.wait_for_text(MOODS)
             self.assertNotIn("Пью чай", moods)
             self.assertIn("Пью чай".encode("cp866").decode("cp437"), moods)
-            s.send("Escape")
-            s.wait_for_text(MAIN_MENU)
-            s.send("Escape")
-            self.assertEqual(s.wait_for_exit(), 0)
+            self.assertEqual(quit_from_editor(s), 0)
             self.assertEqual(s.read("cv.cfg"), fixture_bytes())
 
 
