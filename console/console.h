@@ -1,6 +1,6 @@
-// The console as the program sees it: an 80x25 text screen of DOS cells, a current attribute, an
-// active text window and a cursor. The cell buffer is the truth; a Backend presents it and delivers
-// keys.
+// The console as the program sees it: an 80x25 text screen of DOS cells, a
+// current attribute, an active text window and a cursor. The cell buffer is
+// the truth; a Backend presents it and delivers keys.
 #pragma once
 
 #include <array>

@@ -1,10 +1,10 @@
 // Turns the 80x25 DOS screen (code page 437 drawing, file text in the file's
-// code page) into the bytes a terminal needs to show
-// it. It remembers what the terminal shows (cells, colours, cursor) between
-// updates, so each update sends only the cells that changed, only the colour
-// settings that differ, and the cheapest cursor moves the terminal's own
-// strings allow. It never touches a terminal: the strings and their parameter
-// expansion are given, so it can be checked against a model of the terminal.
+// code page) into the bytes a terminal needs to show it. It remembers what
+// the terminal shows (cells, colours, cursor) between updates, so each update
+// sends only the cells that changed, only the colour settings that differ,
+// and the cheapest cursor moves the terminal's own strings allow. It never
+// touches a terminal: the strings and their parameter expansion are given, so
+// it can be checked against a model of the terminal.
 #pragma once
 
 #include <array>
