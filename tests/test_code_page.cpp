@@ -80,6 +80,12 @@ TEST(CodePage, UnknownOrUnconvertibleIsRefusedAndTheChoiceKept) {
     }
 }
 
+std::u32string fileNumber(int n) {
+    std::u32string out;
+    for (char c : std::to_string(n)) out += static_cast<char32_t>(c);
+    return out;
+}
+
 std::string utf8Of(std::u32string_view text) {
     std::string out;
     for (char32_t c : text) out += codePointToUtf8(c);
@@ -231,6 +237,64 @@ TEST(CodePage, RefusedCharacterRingsInAFieldOnlyAndOnceForAPaste) {
     SeenAtKeys& list = startSeeing({refusedCharacter, refusedPaste, key::enter});
     EXPECT_EQ(readKey(), key::enter);
     EXPECT_EQ(bells(list), 0);
+}
+
+// Text in the file's code page: each code point as its byte there.
+std::string fileBytes(std::u32string_view text) {
+    std::string out;
+    for (char32_t c : text) out += static_cast<char>(typedFileByte(c));
+    return out;
+}
+
+// Every editor that shows the file's text shows it in the file's code page,
+// and the wizard saves a name typed in Cyrillic as that code page's bytes.
+TEST(CodePage, EachEditorShowsTheFilesTextAndTheWizardSavesWhatWasTyped) {
+    CodePageChoice choice(866);
+    ASSERT_TRUE(choice.chosen) << choice.error;
+    std::u32string shifts;
+    for (int n = 1; n <= 10; ++n)
+        shifts += U"ShiftF" + fileNumber(n) + U"  Привет " + fileNumber(n) + U"\n";
+    struct Case {
+        const char* what;
+        std::u32string file;
+        std::vector<int> keys;
+        std::u32string shown;
+    };
+    const Case cases[] = {
+        {"moods", U"Mood I Love VNS 1.01\nMood Пью чай\n", keys({key::f(1)}), U"Пью чай"},
+        {"origins", U"Origin Точка зрения\nOrigin Вторая\n", keys({key::f(2)}), U"Точка зрения"},
+        {"shift keys", shifts, keys({key::f(3)}), U"Привет 1"},
+        {"users", U"User        1\nName        Иван Петров\nAddress     2:5020/1.5\n",
+         keys({key::f(4), key::right, key::enter, "1"}), U"Иван Петров"},
+        // Scheme names, descriptions and groups start at an ASCII letter or digit.
+        {"colour schemes", U"Colors 15 14 11 10 27 30 112 79 14 12 Sea_Океан\n", keys({key::f(6)}),
+         U"Sea_Океан"},
+        {"echo descriptions", U"Desc RU.ECHO Chat_Разговоры Local_Общие\n", keys({key::f(7)}),
+         U"Chat_Разговоры"},
+    };
+    for (const Case& c : cases) {
+        ScratchDir dir;
+        dir.write("cv.cfg", crlf(fileBytes(c.file)));
+        SeenAtKeys& backend =
+            startSeeing(keys({anyKey, key::enter}) + c.keys + keys({key::escape}));
+        try {
+            runProgram();
+        } catch (const KeyScriptExhausted&) {
+        }
+        // The editor's screen as its Escape was read.
+        ASSERT_GE(backend.seen.size(), 2u) << c.what;
+        EXPECT_TRUE(anyRowShows(backend.seen[backend.seen.size() - 2], utf8Of(c.shown))) << c.what;
+    }
+
+    ScratchDir dir;
+    dir.write("cv.cfg", fixture("sample"));
+    const RunResult result =
+        runWholeProgram(keys({" ", key::right, key::enter}) + typedKeys(U"Иван Петров") +
+                        keys({key::enter, "2:5020/1.5", key::enter, "A", key::enter, "P",
+                              key::enter, "i@e.ru", key::enter, "ZIP", key::enter, " "}));
+    EXPECT_EQ(result.status, 0);
+    EXPECT_NE(dir.read("cv.cfg").find("Name        " + fileBytes(U"Иван Петров") + "\r\n"),
+              std::string::npos);
 }
 
 }  // namespace
