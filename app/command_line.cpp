@@ -100,11 +100,8 @@ int codePageNamed(std::string_view text) {
 }
 
 std::string unknownCodePage(std::string_view text, std::string_view from) {
-    std::string known;
-    for (int number : knownCodePages())
-        known += (known.empty() ? "" : ", ") + std::to_string(number);
     return "varnoset: unknown code page '" + std::string(text) + "' in " + std::string(from) +
-           " (known: " + known + ")\n";
+           " (known: " + knownCodePageList() + ")\n";
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
-#include <utility>
 
 #include "console/console.h"
 #include "console/cp437.h"
@@ -97,11 +96,16 @@ bool isKnownCodePage(int number) {
     return std::find(codePages.begin(), codePages.end(), number) != codePages.end();
 }
 
+std::string knownCodePageList() {
+    std::string list;
+    for (int number : codePages) list += (list.empty() ? "" : ", ") + std::to_string(number);
+    return list;
+}
+
 bool selectFileCodePage(int number, std::string& error) {
     if (!isKnownCodePage(number)) {
-        error = "unknown code page " + std::to_string(number) +
-                " (known: 437, 850, 852, 857, 860, "
-                "863, 865, 866, 1125)";
+        error =
+            "unknown code page " + std::to_string(number) + " (known: " + knownCodePageList() + ")";
         return false;
     }
     CodePage page = builtIn437();

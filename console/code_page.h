@@ -13,6 +13,8 @@ constexpr int defaultCodePage = 437;
 // The code pages a file may be in, the default first.
 std::span<const int> knownCodePages();
 bool isKnownCodePage(int number);
+// "437, 850, ...", for messages.
+std::string knownCodePageList();
 
 // Makes number the file's code page; 437 is built in, the others come from the
 // C library's iconv. False, with the reason in error and the code page left
