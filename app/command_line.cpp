@@ -1,13 +1,15 @@
 #include "app/command_line.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 namespace {
 
 constexpr std::string_view usage =
-    "Usage: varnoset [-h | --help | --version]\n"
+    "Usage: varnoset [--codepage N] [-h | --help | --version]\n"
     "\n"
     "Full-screen set-up of the Corvane point mail program. Varnoset edits cv.cfg\n"
     "in the current directory: a first-time install wizard, and editors for the\n"
@@ -16,8 +18,23 @@ constexpr std::string_view usage =
     "first mood line \"I Love VNS 1.01\".\n"
     "\n"
     "Options:\n"
-    "  -h, --help   print this text and exit\n"
-    "  --version    print the version and exit\n"
+    "  --codepage N  the code page of cv.cfg's text (default 437, or\n"
+    "                VARNOSET_CODEPAGE): its bytes are shown and typed as that\n"
+    "                DOS code page; the program's own frames stay as they are\n"
+    "  -h, --help    print this text and exit\n"
+    "  --version     print the version and exit\n"
+    "\n"
+    "Code pages:\n"
+    "  437   US English, the DOS default\n"
+    "  850   Western Europe\n"
+    "  852   Central Europe (Polish, Czech, Slovak, Hungarian, Slovene, Croatian)\n"
+    "  857   Turkish\n"
+    "  860   Portuguese\n"
+    "  863   Canadian French\n"
+    "  865   Nordic (Danish, Norwegian)\n"
+    "  866   Russian (Cyrillic)\n"
+    "  1125  Ukrainian (Cyrillic)\n"
+    "A character the code page cannot hold is refused with a bell.\n"
     "\n"
     "Files (all in the current directory):\n"
     "  cv.cfg      read at the start; replaced when the main menu is left with\n"
@@ -61,37 +78,82 @@ constexpr std::string_view usage =
     "  COLORTERM truecolor or 24bit: the terminal has direct colour\n"
     "  VARNOSET_MOUSE=0\n"
     "            leave the mouse to the terminal (no clicks)\n"
+    "  VARNOSET_CODEPAGE=N\n"
+    "            the code page of cv.cfg, as --codepage (which wins over it)\n"
     "\n"
     "Exit status: 0 after a normal run or when there is no cv.cfg; 1 after a fatal\n"
     "error (a failed save, an unreadable cv.cfg, no usable terminal, a write error\n"
-    "on this text); 2 for a bad command line.\n";
+    "on this text); 2 for a bad command line or code page, with nothing touched.\n";
 
 bool isOption(std::string_view argument) {
     return argument == "--help" || argument == "-h" || argument == "--version";
 }
 
+constexpr std::string_view codePageOption = "--codepage";
+
+// The known code page that text names, or 0.
+int codePageNamed(std::string_view text) {
+    int number = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (error != std::errc{} || end != text.data() + text.size()) return 0;
+    return isKnownCodePage(number) ? number : 0;
+}
+
+std::string unknownCodePage(std::string_view text, std::string_view from) {
+    return "varnoset: unknown code page '" + std::string(text) + "' in " + std::string(from) +
+           " (known: " + knownCodePageList() + ")\n";
+}
+
 }  // namespace
 
-CommandLine parseCommandLine(int argc, const char* const* argv) {
+CommandLine parseCommandLine(int argc, const char* const* argv, const char* codePageSetting) {
     CommandLine result;
-    if (argc <= 1) return result;
-    result.runProgram = false;
+    std::vector<std::string_view> options;
+    const char* codePageText = nullptr;
     for (int i = 1; i < argc; ++i) {
-        if (!isOption(argv[i])) {
-            result.status = 2;
-            result.err = "varnoset: unknown argument '" + std::string(argv[i]) + "'\n";
-            break;
+        const std::string_view argument = argv[i];
+        if (argument == codePageOption) {
+            if (i + 1 == argc) {
+                result.status = 2;
+                result.err = "varnoset: --codepage needs a code page number\n";
+                break;
+            }
+            codePageText = argv[++i];
+        } else if (argument.starts_with(std::string(codePageOption) + "=")) {
+            codePageText = argv[i] + codePageOption.size() + 1;
+        } else {
+            options.push_back(argument);
         }
     }
-    if (result.status == 0 && argc > 2) {
+    const bool fromOption = codePageText != nullptr;
+    if (!fromOption && codePageSetting != nullptr && *codePageSetting != '\0')
+        codePageText = codePageSetting;
+    if (result.status == 0 && codePageText != nullptr) {
+        result.codePage = codePageNamed(codePageText);
+        if (result.codePage == 0) {
+            result.status = 2;
+            result.err =
+                unknownCodePage(codePageText, fromOption ? "--codepage" : "VARNOSET_CODEPAGE");
+        }
+    }
+    if (result.status == 0 && options.empty()) return result;
+    result.runProgram = false;
+    for (std::string_view option : options) {
+        if (result.status == 0 && !isOption(option)) {
+            result.status = 2;
+            result.err = "varnoset: unknown argument '" + std::string(option) + "'\n";
+        }
+    }
+    if (result.status == 0 && options.size() > 1) {
         result.status = 2;
-        result.err = "varnoset: one option was expected, got " + std::to_string(argc - 1) + ":";
-        for (int i = 1; i < argc; ++i) result.err += std::string(" ") + argv[i];
+        result.err =
+            "varnoset: one option was expected, got " + std::to_string(options.size()) + ":";
+        for (std::string_view option : options) result.err += " " + std::string(option);
         result.err += "\n";
     }
     if (result.status != 0) {
         result.err += "Try 'varnoset --help' for more information.\n";
-    } else if (std::string_view(argv[1]) == "--version") {
+    } else if (options.front() == "--version") {
         result.out = "varnoset " VARNOSET_VERSION "\n";
     } else {
         result.out = usage;

@@ -1,17 +1,25 @@
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "app/command_line.h"
 #include "app/main_flow.h"
+#include "console/code_page.h"
 #include "console/console.h"
 #include "console/terminal_backend.h"
 
 namespace {
 
 int run(int argc, char** argv) {
-    const CommandLine commandLine = parseCommandLine(argc, argv);
+    const CommandLine commandLine = parseCommandLine(argc, argv, std::getenv("VARNOSET_CODEPAGE"));
     if (!commandLine.runProgram) return answerCommandLine(commandLine, stdout, stderr);
     std::string error;
+    // Before the terminal is touched: a code page the C library cannot
+    // convert is a bad setting like an unknown one.
+    if (!selectFileCodePage(commandLine.codePage, error)) {
+        std::fprintf(stderr, "varnoset: %s\n", error.c_str());
+        return 2;
+    }
     auto backend = createTerminalBackend(error);
     if (!backend) {
         std::fprintf(stderr, "varnoset: %s\n", error.c_str());

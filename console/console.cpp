@@ -1,5 +1,6 @@
 #include "console/console.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -17,6 +18,8 @@ struct ConsoleState {
     int cursorColumn = 1;  // absolute
     int cursorRow = 1;
     int shape = 2;
+    bool fileText = false;      // what is written now is the file's text
+    bool pasteRefused = false;  // the paste under way has rung for a refused character
     int pendingScan = -1;       // second half of an extended key
     std::deque<int> clickKeys;  // the rest of the keys a click stands for
 };
@@ -24,8 +27,11 @@ struct ConsoleState {
 ConsoleState state;
 std::unique_ptr<Backend> backend;
 
+std::size_t cellIndex(int x, int y) {
+    return static_cast<std::size_t>((y - 1) * screenColumns + (x - 1));
+}
 std::size_t cellOffset(int x, int y) {
-    return static_cast<std::size_t>((y - 1) * screenColumns + (x - 1)) * 2;
+    return cellIndex(x, y) * 2;
 }
 
 void present() {
@@ -36,6 +42,7 @@ void blankRow(int row, int left, int right, std::uint8_t attribute) {
     for (int x = left; x <= right; ++x) {
         screenCells[cellOffset(x, row)] = ' ';
         screenCells[cellOffset(x, row) + 1] = attribute;
+        screenCells.fileText[cellIndex(x, row)] = false;
     }
 }
 
@@ -44,6 +51,8 @@ void scrollUp(const TextWindow& w, std::uint8_t attribute) {
     for (int y = w.top; y < w.bottom; ++y) {
         std::memmove(&screenCells[cellOffset(w.left, y)], &screenCells[cellOffset(w.left, y + 1)],
                      static_cast<std::size_t>(w.right - w.left + 1) * 2);
+        std::copy_n(&screenCells.fileText[cellIndex(w.left, y + 1)], w.right - w.left + 1,
+                    &screenCells.fileText[cellIndex(w.left, y)]);
     }
     blankRow(w.bottom, w.left, w.right, attribute);
 }
@@ -74,6 +83,7 @@ void putCharacter(std::uint8_t c, const TextWindow& w, bool keepAttribute, bool 
     }
     const std::size_t at = cellOffset(state.cursorColumn, state.cursorRow);
     screenCells[at] = c;
+    screenCells.fileText[at / 2] = state.fileText;
     if (!keepAttribute) screenCells[at + 1] = state.attribute;
     if (++state.cursorColumn > w.right) {
         state.cursorColumn = w.left;
@@ -106,6 +116,7 @@ void installBackend(std::unique_ptr<Backend> newBackend) {
     backend = std::move(newBackend);
     state = ConsoleState{};
     screenCells.fill(0);
+    screenCells.fileText.fill(false);
     for (std::size_t i = 0; i < screenCells.size(); i += 2) {
         screenCells[i] = ' ';
         screenCells[i + 1] = 0x07;
@@ -160,6 +171,13 @@ void consoleWrite(std::string_view text) {
     for (char c : text) putCharacter(static_cast<std::uint8_t>(c), state.window, false, false);
 }
 
+FileTextWriting::FileTextWriting() : before_(state.fileText) {
+    state.fileText = true;
+}
+FileTextWriting::~FileTextWriting() {
+    state.fileText = before_;
+}
+
 void consolePrint(const char* format, ...) {
     va_list args;
     va_start(args, format);
@@ -190,23 +208,40 @@ void clearWindow() {
     state.cursorRow = state.window.top;
 }
 
-void saveScreenRect(int left, int top, int right, int bottom, std::span<std::uint8_t> buffer) {
+namespace {
+
+// Calls copy(first cell on screen, first cell in the buffers, cells) for
+// each row of a valid rectangle whose cells fit the buffers, 2 bytes and one
+// tag a cell.
+template <typename Copy>
+void eachRectRow(int left, int top, int right, int bottom, std::size_t bytes, std::size_t tags,
+                 Copy copy) {
     if (!validRect(left, top, right, bottom)) return;
-    const std::size_t rowBytes = static_cast<std::size_t>(right - left + 1) * 2;
-    if (buffer.size() < rowBytes * static_cast<std::size_t>(bottom - top + 1)) return;
+    const std::size_t rowCells = static_cast<std::size_t>(right - left + 1);
+    const std::size_t rows = static_cast<std::size_t>(bottom - top + 1);
+    if (bytes < rowCells * 2 * rows || tags < rowCells * rows) return;
     for (int y = top; y <= bottom; ++y)
-        std::memcpy(buffer.data() + rowBytes * static_cast<std::size_t>(y - top),
-                    &screenCells[cellOffset(left, y)], rowBytes);
+        copy(cellIndex(left, y), rowCells * static_cast<std::size_t>(y - top), rowCells);
+}
+
+}  // namespace
+
+void saveScreenRect(int left, int top, int right, int bottom, std::span<std::uint8_t> buffer,
+                    std::span<bool> tags) {
+    eachRectRow(left, top, right, bottom, buffer.size(), tags.size(),
+                [&](std::size_t cell, std::size_t at, std::size_t n) {
+                    std::memcpy(buffer.data() + at * 2, &screenCells[cell * 2], n * 2);
+                    std::copy_n(&screenCells.fileText[cell], n, tags.data() + at);
+                });
 }
 
 void restoreScreenRect(int left, int top, int right, int bottom,
-                       std::span<const std::uint8_t> buffer) {
-    if (!validRect(left, top, right, bottom)) return;
-    const std::size_t rowBytes = static_cast<std::size_t>(right - left + 1) * 2;
-    if (buffer.size() < rowBytes * static_cast<std::size_t>(bottom - top + 1)) return;
-    for (int y = top; y <= bottom; ++y)
-        std::memcpy(&screenCells[cellOffset(left, y)],
-                    buffer.data() + rowBytes * static_cast<std::size_t>(y - top), rowBytes);
+                       std::span<const std::uint8_t> buffer, std::span<const bool> tags) {
+    eachRectRow(left, top, right, bottom, buffer.size(), tags.size(),
+                [&](std::size_t cell, std::size_t at, std::size_t n) {
+                    std::memcpy(&screenCells[cell * 2], buffer.data() + at * 2, n * 2);
+                    std::copy_n(tags.data() + at, n, &screenCells.fileText[cell]);
+                });
 }
 
 int readKey() {
@@ -230,6 +265,17 @@ int readKey(const InputMeaning& meaning) {
         // A plain NUL would read as the start of an extended key: drop it.
         while (key == 0) {
             key = backend->nextKey();
+            if (key & refusedCharacter) {
+                // A field rings for a character its file cannot hold; a paste
+                // rings once for all of them (pastes with no key between are
+                // one to the console).
+                const bool pasted = (key & pastedKey) != 0;
+                if (meaning.takesPaste() && !(pasted && state.pasteRefused)) backend->bell();
+                state.pasteRefused = pasted;
+                key = 0;
+                continue;
+            }
+            if (!isPasted(key)) state.pasteRefused = false;
             if (isPasted(key)) {
                 if (!meaning.takesPaste()) key = 0;
             } else if (isPointer(key)) {
@@ -294,4 +340,8 @@ std::uint8_t cellChar(int x, int y) {
 std::uint8_t cellAttribute(int x, int y) {
     if (!validRect(x, y, x, y)) return 0;
     return screenCells[cellOffset(x, y) + 1];
+}
+
+bool cellIsFileText(int x, int y) {
+    return validRect(x, y, x, y) && screenCells.fileText[cellIndex(x, y)];
 }

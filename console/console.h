@@ -1,6 +1,6 @@
-// The console as the program sees it: an 80x25 text screen of code page 437
-// cells, a current attribute, an active text window and a cursor. The cell
-// buffer is the truth; a Backend presents it and delivers keys.
+// The console as the program sees it: an 80x25 text screen of DOS cells, a
+// current attribute, an active text window and a cursor. The cell buffer is
+// the truth; a Backend presents it and delivers keys.
 #pragma once
 
 #include <array>
@@ -14,10 +14,17 @@ constexpr int screenColumns = 80;
 constexpr int screenRows = 25;
 constexpr int screenBytes = screenColumns * screenRows * 2;
 
-using ScreenImage = std::array<std::uint8_t, screenBytes>;
+constexpr int screenCellCount = screenColumns * screenRows;
 
 // Row r (1-based) starts at byte (r - 1) * 160; each cell is a character byte
-// followed by an attribute byte.
+// followed by an attribute byte. Beside the bytes, each cell (row-major) says
+// whether its byte is the file's text, shown through the file's code page,
+// or the program's own drawing, always code page 437: under 850 the same
+// byte is a frame piece in one and a letter in the other.
+struct ScreenImage : std::array<std::uint8_t, screenBytes> {
+    std::array<bool, screenCellCount> fileText{};
+    bool operator==(const ScreenImage&) const = default;
+};
 extern ScreenImage screenCells;
 
 // Extended keys travel through the backend as one value: extendedKey | scan.
@@ -34,6 +41,9 @@ constexpr int keyEnter = 13, keyEscape = 27, keyBackspace = 8;
 // the keys: a character of a paste (pastedKey | code page 437 byte, never a
 // control code) and a mouse report on a screen cell.
 constexpr int pastedKey = 0x200;
+// A character typed or pasted that the file's code page cannot hold: never a
+// key, only a field's bell (alone, or with pastedKey for one in a paste).
+constexpr int refusedCharacter = 0x400000;
 constexpr int pointerInput = 0x100000;
 
 enum class Pointer { click, wheelUp, wheelDown };
@@ -78,8 +88,9 @@ class Backend {
     // Shows the screen; called whenever the program is about to wait.
     virtual void present(const ScreenImage& cells, int cursorColumn, int cursorRow,
                          int cursorShape) = 0;
-    // Blocks for one key: a code page 437 byte, or extendedKey | scan code;
-    // or a pasted character or a mouse report on a screen cell (see above).
+    // Blocks for one key: a byte of the file's code page, or extendedKey |
+    // scan code; or a pasted character, a refused one or a mouse report on a
+    // screen cell (see above).
     virtual int nextKey() = 0;
     virtual void bell() = 0;
     virtual void tone(int hertz) = 0;
@@ -110,14 +121,27 @@ int cursorX();
 int cursorY();
 void consolePrint(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void consoleWrite(std::string_view text);
+// While one lives, what the console writes is tagged as the file's text.
+class FileTextWriting {
+  public:
+    FileTextWriting();
+    ~FileTextWriting();
+    FileTextWriting(const FileTextWriting&) = delete;
+    FileTextWriting& operator=(const FileTextWriting&) = delete;
+
+  private:
+    bool before_;
+};
 void setForeground(int colour);
 void setBackground(int colour);
 void setTextAttribute(int attribute);
 int textAttribute();
 void clearWindow();
-void saveScreenRect(int left, int top, int right, int bottom, std::span<std::uint8_t> buffer);
+// The rectangle's cells, 2 bytes a cell, and their file-text tags, one a cell.
+void saveScreenRect(int left, int top, int right, int bottom, std::span<std::uint8_t> buffer,
+                    std::span<bool> tags);
 void restoreScreenRect(int left, int top, int right, int bottom,
-                       std::span<const std::uint8_t> buffer);
+                       std::span<const std::uint8_t> buffer, std::span<const bool> tags);
 int readKey();
 // The same, where clicks and pastes mean what meaning says.
 int readKey(const InputMeaning& meaning);
@@ -138,3 +162,4 @@ TextWindow activeTextWindow();
 // The cell at absolute column x, row y (1-based).
 std::uint8_t cellChar(int x, int y);
 std::uint8_t cellAttribute(int x, int y);
+bool cellIsFileText(int x, int y);

@@ -67,7 +67,11 @@ char32_t cp437ToCodePoint(std::uint8_t byte) {
 }
 
 std::string cp437ToUtf8(std::uint8_t byte) {
-    const char32_t cp = glyphTable[byte];
+    return codePointToUtf8(glyphTable[byte]);
+}
+
+// Code points up to U+FFFF: every code page glyph is one.
+std::string codePointToUtf8(char32_t cp) {
     std::string out;
     if (cp < 0x80) {
         out += static_cast<char>(cp);

@@ -7,6 +7,7 @@
 
 char32_t cp437ToCodePoint(std::uint8_t byte);
 std::string cp437ToUtf8(std::uint8_t byte);
+std::string codePointToUtf8(char32_t codePoint);
 // The code page 437 byte (128 to 255, or ASCII) for a typed character; -1 when
 // the code page has no such character.
 int codePointToCp437(char32_t codePoint);

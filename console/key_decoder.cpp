@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "console/code_page.h"
 #include "console/console.h"
-#include "console/cp437.h"
 
 namespace {
 
@@ -316,7 +316,7 @@ void KeyDecoder::feedUtf8(std::uint8_t byte) {
     utf8High_ = 0xBF;
     if (--utf8Missing_ > 0) return;
     mode_ = back;
-    const int cp437 = codePointToCp437(utf8Value_);
+    const int cp437 = typedFileByte(utf8Value_);
     if (cp437 < 0) return;
     if (!utf8Pasted_) {
         keys_.push_back(cp437);
@@ -595,7 +595,7 @@ int KeyDecoder::csiUKey(std::string_view parameters) const {
     }
     if (code < 0x20 || code == 0x7F) return -1;
     if (code < 0x80) return code;
-    return codePointToCp437(static_cast<char32_t>(code));
+    return typedFileByte(static_cast<char32_t>(code));
 }
 
 // An SGR or X10 mouse report: a press of the first button and the wheel's

@@ -1,5 +1,5 @@
-// Turns the bytes a terminal sends into the program's key codes: code page 437
-// bytes, or extendedKey | scan code. It keeps no clock: the caller reports how
+// Turns the bytes a terminal sends into the program's key codes: bytes of the
+// file's code page, or extendedKey | scan code. It keeps no clock: the caller reports how
 // much time passed without input, so tests can drive it with synthetic time.
 #pragma once
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "console/code_page.h"
 #include "console/cp437.h"
 
 namespace {
@@ -232,19 +233,22 @@ ScreenWriter::ScreenWriter(TerminalStrings strings) : t_(std::move(strings)) {
             if (letter < 128) alternate[letter] = t_.acsc[i + 1];
         }
     }
-    for (int b = 0; b < 256; ++b) {
-        const auto byte = static_cast<std::uint8_t>(b);
-        Glyph& glyph = glyphs_[b];
-        std::string text(1, asciiGlyphs[b]);
-        if (isBlank(byte)) {
+    for (int g = 0; g < glyphCount; ++g) {
+        const auto byte = static_cast<std::uint8_t>(g);
+        const bool fileText = g >= 256;
+        Glyph& glyph = glyphs_[g];
+        const char32_t codePoint = cellCodePoint(byte, fileText);
+        // The file's letters have no look-alike of their own here.
+        std::string text(1, !fileText ? asciiGlyphs[byte] : codePoint < 0x80 ? byte : '?');
+        glyph.blank = fileText ? codePoint == ' ' || codePoint == 0xA0 : isBlank(byte);
+        if (glyph.blank) {
             text = " ";
         } else if (t_.utf8) {
             // A glyph the C library does not call one column wide would shift
             // the rest of the row.
-            const char32_t codePoint = cp437ToCodePoint(byte);
-            if (!t_.glyphWidth || t_.glyphWidth(codePoint) == 1) text = cp437ToUtf8(byte);
+            if (!t_.glyphWidth || t_.glyphWidth(codePoint) == 1) text = codePointToUtf8(codePoint);
         } else if (const char letter = lineDrawingLetter(byte);
-                   letter != 0 && alternate[static_cast<unsigned char>(letter)] != 0) {
+                   !fileText && letter != 0 && alternate[static_cast<unsigned char>(letter)] != 0) {
             text = std::string(1, alternate[static_cast<unsigned char>(letter)]);
             glyph.alternate = true;
         }
@@ -280,27 +284,42 @@ void ScreenWriter::forget() {
     state_.shown.fill(unknownCell);
 }
 
-// What a cell looks like: its byte and attribute, or for a blank a space and
-// the background alone. No other byte stands for a space, and no cell for
-// unknownCell (255 is a blank).
-std::uint16_t ScreenWriter::appearance(std::uint8_t byte, std::uint8_t attribute) const {
-    if (isBlank(byte)) {
-        const Look& look = looks_[attribute];
-        return static_cast<std::uint16_t>(' ' | (colour_ ? look.bg : look.reverse ? 1 : 0) << 8);
+ScreenWriter::Line ScreenWriter::lineOf(const ScreenImage& cells, int row) {
+    Line line;
+    for (int x = 0; x < screenColumns; ++x) {
+        const int cell = row * screenColumns + x;
+        const std::uint8_t byte = cells[cell * 2];
+        // Only where the code pages differ is a file byte a glyph of its own,
+        // so a field's ASCII text and a frame's corner compare as before.
+        const bool own =
+            cells.fileText[cell] && cellCodePoint(byte, true) != cp437ToCodePoint(byte);
+        line.glyph[x] = static_cast<GlyphNumber>(own ? 256 + byte : byte);
+        line.attribute[x] = cells[cell * 2 + 1];
     }
-    return static_cast<std::uint16_t>(byte | attribute << 8);
+    return line;
+}
+
+// What a cell looks like: its glyph and attribute, or for a blank a space and
+// the background alone. No other glyph stands for a space, and no cell for
+// unknownCell.
+std::uint32_t ScreenWriter::appearance(GlyphNumber glyph, std::uint8_t attribute) const {
+    if (glyphs_[glyph].blank) {
+        const Look& look = looks_[attribute];
+        return static_cast<std::uint32_t>(' ' | (colour_ ? look.bg : look.reverse ? 1 : 0) << 9);
+    }
+    return static_cast<std::uint32_t>(glyph | attribute << 9);
 }
 
 // Whether writing the cell with the pen as it stands shows what it should.
-bool ScreenWriter::looksRight(const State& s, std::uint8_t byte, std::uint8_t attribute) const {
+bool ScreenWriter::looksRight(const State& s, GlyphNumber glyph, std::uint8_t attribute) const {
     const Look& look = looks_[attribute];
     const Pen& pen = s.pen;
     auto same = [](std::int8_t flag, bool wanted) { return flag == (wanted ? yes : no); };
     if (colour_ ? pen.bg != look.bg : !same(pen.reverse, look.reverse)) return false;
-    if (isBlank(byte)) return pen.blink == no;
+    if (glyphs_[glyph].blank) return pen.blink == no;
     if (colour_ && pen.fg != look.fg) return false;
     if (!same(pen.bold, look.bold) || !same(pen.blink, look.blink)) return false;
-    return !acs_ || same(pen.acs, glyphs_[byte].alternate);
+    return !acs_ || same(pen.acs, glyphs_[glyph].alternate);
 }
 
 // Where the margins wrap at once, writing the bottom-right cell would scroll
@@ -353,7 +372,7 @@ void ScreenWriter::vertical(int from, int to, Shortest& best) {
 
 // Right along one row, from < to; with line, also by writing the cells in
 // between again where they already look right.
-void ScreenWriter::forward(const State& s, int row, int from, int to, const std::uint8_t* line,
+void ScreenWriter::forward(const State& s, int row, int from, int to, const Line* line,
                            Shortest& best) {
     const int n = to - from;
     best.offer(expanded(cuf_, t_.cuf, n, n, 0));
@@ -361,18 +380,19 @@ void ScreenWriter::forward(const State& s, int row, int from, int to, const std:
     if (line == nullptr) return;
     std::string through;
     for (int x = from; x < to; ++x) {
-        const std::uint8_t byte = line[x * 2], attribute = line[x * 2 + 1];
-        if (s.shown[row * screenColumns + x] != appearance(byte, attribute) ||
-            !looksRight(s, byte, attribute))
+        const GlyphNumber glyph = line->glyph[x];
+        const std::uint8_t attribute = line->attribute[x];
+        if (s.shown[row * screenColumns + x] != appearance(glyph, attribute) ||
+            !looksRight(s, glyph, attribute))
             return;
-        through += glyphs_[byte].text();
+        through += glyphs_[glyph].text();
         if (through.size() >= best.limit) return;
     }
     best.offer(through);
 }
 
 // Along one row.
-void ScreenWriter::horizontal(const State& s, int row, int from, int to, const std::uint8_t* line,
+void ScreenWriter::horizontal(const State& s, int row, int from, int to, const Line* line,
                               Shortest& best) {
     if (from == to) {
         best.text.clear();
@@ -398,8 +418,7 @@ void ScreenWriter::horizontal(const State& s, int row, int from, int to, const s
     if (rest.found) best.offer(t_.cr + rest.text);
 }
 
-void ScreenWriter::moveTo(std::string& out, State& s, int row, int column,
-                          const std::uint8_t* line) {
+void ScreenWriter::moveTo(std::string& out, State& s, int row, int column, const Line* line) {
     if (s.placed && s.row == row && s.column == column) return;
     Shortest best;
     best.offer(t_.expand ? t_.expand(t_.cup, row, column) : std::string{});
@@ -495,9 +514,9 @@ void ScreenWriter::setLook(std::string& out, State& s, std::uint8_t attribute, b
     }
 }
 
-void ScreenWriter::putGlyph(std::string& out, State& s, std::uint8_t byte) {
-    const Glyph& glyph = glyphs_[byte];
-    if (acs_ && !isBlank(byte)) {
+void ScreenWriter::putGlyph(std::string& out, State& s, GlyphNumber number) {
+    const Glyph& glyph = glyphs_[number];
+    if (acs_ && !glyph.blank) {
         const std::int8_t wanted = glyph.alternate ? yes : no;
         if (s.pen.acs != wanted) {
             out += glyph.alternate ? t_.smacs : t_.rmacs;
@@ -534,20 +553,21 @@ std::string ScreenWriter::render(State& s, const ScreenImage& cells, int viewTop
     if (clearFirst) clearAll(out, s);
     const int rows = std::min(rows_, screenRows - viewTop);
     for (int row = 0; row < rows; ++row) {
-        const std::uint8_t* line = &cells[(row + viewTop) * screenColumns * 2];
-        std::uint16_t* shown = &s.shown[row * screenColumns];
+        const Line line = lineOf(cells, row + viewTop);
+        std::uint32_t* shown = &s.shown[row * screenColumns];
         int x = 0;
         while (x < screenColumns) {
-            const std::uint8_t byte = line[x * 2], attribute = line[x * 2 + 1];
-            const std::uint16_t wanted = appearance(byte, attribute);
+            const GlyphNumber glyph = line.glyph[x];
+            const std::uint8_t attribute = line.attribute[x];
+            const std::uint32_t wanted = appearance(glyph, attribute);
             if (shown[x] == wanted || unwritable(row, x)) {
                 ++x;
                 continue;
             }
-            moveTo(out, s, row, x, line);
-            if (!isBlank(byte)) {
+            moveTo(out, s, row, x, &line);
+            if (!glyphs_[glyph].blank) {
                 setLook(out, s, attribute, false);
-                putGlyph(out, s, byte);
+                putGlyph(out, s, glyph);
                 shown[x] = wanted;
                 ++x;
                 s.column = x;
@@ -558,7 +578,7 @@ std::string ScreenWriter::render(State& s, const ScreenImage& cells, int viewTop
             setLook(out, s, attribute, true);
             // The blanks on this background from here, and the last that changed.
             int end = x, y = x;
-            while (y < screenColumns && appearance(line[y * 2], line[y * 2 + 1]) == wanted) {
+            while (y < screenColumns && appearance(line.glyph[y], line.attribute[y]) == wanted) {
                 if (shown[y] != wanted && !unwritable(row, y)) end = y;
                 ++y;
             }
@@ -597,7 +617,8 @@ std::string ScreenWriter::render(State& s, const ScreenImage& cells, int viewTop
         s.pen.acs = no;
     }
     if (cursorRow >= 0) {
-        moveTo(out, s, cursorRow, cursorColumn, &cells[(cursorRow + viewTop) * screenColumns * 2]);
+        const Line line = lineOf(cells, cursorRow + viewTop);
+        moveTo(out, s, cursorRow, cursorColumn, &line);
     }
     return out;
 }

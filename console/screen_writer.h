@@ -1,9 +1,10 @@
-// Turns the 80x25 code page 437 screen into the bytes a terminal needs to show
-// it. It remembers what the terminal shows (cells, colours, cursor) between
-// updates, so each update sends only the cells that changed, only the colour
-// settings that differ, and the cheapest cursor moves the terminal's own
-// strings allow. It never touches a terminal: the strings and their parameter
-// expansion are given, so it can be checked against a model of the terminal.
+// Turns the 80x25 DOS screen (code page 437 drawing, file text in the file's
+// code page) into the bytes a terminal needs to show it. It remembers what
+// the terminal shows (cells, colours, cursor) between updates, so each update
+// sends only the cells that changed, only the colour settings that differ,
+// and the cheapest cursor moves the terminal's own strings allow. It never
+// touches a terminal: the strings and their parameter expansion are given, so
+// it can be checked against a model of the terminal.
 #pragma once
 
 #include <array>
@@ -95,8 +96,16 @@ class ScreenWriter {
         std::int8_t bold = unsure, blink = unsure, reverse = unsure, acs = unsure;
     };
     static constexpr int cellCount = screenColumns * screenRows;
+    // A cell's glyph: its byte, or 256 + the byte for file text whose glyph in
+    // the file's code page is not 437's.
+    using GlyphNumber = std::uint16_t;
+    static constexpr int glyphCount = 512;
+    struct Line {
+        std::array<GlyphNumber, screenColumns> glyph{};
+        std::array<std::uint8_t, screenColumns> attribute{};
+    };
     struct State {
-        std::array<std::uint16_t, cellCount> shown{};  // appearance of each cell
+        std::array<std::uint32_t, cellCount> shown{};  // appearance of each cell
         Pen pen;
         int row = 0, column = 0;
         bool placed = false;  // whether row and column are known
@@ -105,9 +114,10 @@ class ScreenWriter {
         std::array<char, 4> bytes{};
         std::uint8_t length = 0;
         bool alternate = false;  // drawn in the alternate character set
+        bool blank = false;      // shows nothing but its background
         std::string_view text() const { return {bytes.data(), length}; }
     };
-    static constexpr std::uint16_t unknownCell = 0xFFFF;
+    static constexpr std::uint32_t unknownCell = 0xFFFFFFFF;
     struct Cache {
         std::vector<std::string> values;
         std::vector<bool> filled;
@@ -121,20 +131,19 @@ class ScreenWriter {
         void offer(const std::string& candidate);  // empty: a way this terminal lacks
     };
 
-    std::uint16_t appearance(std::uint8_t byte, std::uint8_t attribute) const;
-    bool looksRight(const State& s, std::uint8_t byte, std::uint8_t attribute) const;
+    static Line lineOf(const ScreenImage& cells, int row);
+    std::uint32_t appearance(GlyphNumber glyph, std::uint8_t attribute) const;
+    bool looksRight(const State& s, GlyphNumber glyph, std::uint8_t attribute) const;
     bool unwritable(int row, int column) const;
     const std::string& expanded(Cache& cache, const std::string& text, int index, int first,
                                 int second);
     std::string repeated(const std::string& one, int times, std::size_t limit) const;
     void vertical(int from, int to, Shortest& best);
-    void forward(const State& s, int row, int from, int to, const std::uint8_t* line,
-                 Shortest& best);
-    void horizontal(const State& s, int row, int from, int to, const std::uint8_t* line,
-                    Shortest& best);
-    void moveTo(std::string& out, State& s, int row, int column, const std::uint8_t* line);
+    void forward(const State& s, int row, int from, int to, const Line* line, Shortest& best);
+    void horizontal(const State& s, int row, int from, int to, const Line* line, Shortest& best);
+    void moveTo(std::string& out, State& s, int row, int column, const Line* line);
     void setLook(std::string& out, State& s, std::uint8_t attribute, bool blank);
-    void putGlyph(std::string& out, State& s, std::uint8_t byte);
+    void putGlyph(std::string& out, State& s, GlyphNumber glyph);
     void clearAll(std::string& out, State& s);
     std::string render(State& s, const ScreenImage& cells, int viewTop, bool clearFirst,
                        int cursorRow, int cursorColumn);
@@ -145,7 +154,7 @@ class ScreenWriter {
     bool sgr0ClearsAcs_ = false;
     bool cvvisShows_ = false;
     std::array<Look, 256> looks_{};
-    std::array<Glyph, 256> glyphs_{};
+    std::array<Glyph, glyphCount> glyphs_{};
     // Expansions kept for reuse; cup is expanded afresh each time, since
     // its 2000 forms would outweigh the rest of the writer.
     Cache hpa_, vpa_, cuf_, cub_, cuu_, cud_, ech_;

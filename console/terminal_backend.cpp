@@ -25,7 +25,7 @@
 #include <linux/kd.h>
 #endif
 
-#include "console/cp437.h"
+#include "console/code_page.h"
 #include "console/key_decoder.h"
 #include "console/screen_writer.h"
 #include "console/terminal_info.h"
@@ -662,7 +662,7 @@ void TerminalBackend::leave(const ScreenImage& cells, ExitView view) {
             for (int x = 0; x < kept; ++x) {
                 const std::uint8_t byte = cells[x * 2];
                 if (utf8_) {
-                    row += cp437ToUtf8(byte);
+                    row += cellUtf8(byte, cells.fileText[x]);
                 } else {
                     row += asciiGlyph(byte);
                 }

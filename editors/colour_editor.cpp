@@ -151,6 +151,7 @@ void drawRow(const Schemes& s, int row) {
         consoleWrite("  ");
     }
     consoleWrite(" ");
+    const FileTextWriting asFileText;
     consoleWrite(s.names[static_cast<std::size_t>(scheme)].view());
 }
 

@@ -135,6 +135,7 @@ bool collectEntries(EchoEditor& e) {
 
 void printEntry(const EchoEditor& e, int entry) {
     const auto at = static_cast<std::size_t>(entry);
+    const FileTextWriting asFileText;
     consolePrint("Desc %-20s %-30s %-20s", e.echoIds[at].c_str(), e.descriptions[at].c_str(),
                  e.groups[at].c_str());
 }
@@ -148,14 +149,14 @@ void printRow(const EchoEditor& e, int row) {
 void highlight(EchoEditor& e, int row, int entry) {
     setBackground(7);
     printAt(*e.window, std::string(idLength, ' '), idColumn, row);
-    printAt(*e.window, e.echoIds[static_cast<std::size_t>(entry)].view(), idColumn, row);
+    printFileText(*e.window, e.echoIds[static_cast<std::size_t>(entry)].view(), idColumn, row);
     setBackground(0);
 }
 
 void unhighlight(EchoEditor& e, int row, int entry) {
     setBackground(0);
     printAt(*e.window, std::string(idLength + 1, ' '), idColumn, row);
-    printAt(*e.window, e.echoIds[static_cast<std::size_t>(entry)].view(), idColumn, row);
+    printFileText(*e.window, e.echoIds[static_cast<std::size_t>(entry)].view(), idColumn, row);
 }
 
 void redrawFrom(const EchoEditor& e, int first) {
@@ -207,7 +208,10 @@ void editEntry(EchoEditor& e) {
     accepted = editValue(e, e.groups[at], 59, 18) || accepted;
     moveCursor(idColumn, highlightRow);
     setBackground(7);
-    consolePrint("%-20s", e.echoIds[at].c_str());
+    {
+        const FileTextWriting asFileText;
+        consolePrint("%-20s", e.echoIds[at].c_str());
+    }
     setBackground(0);
     if (!accepted) return;
     noteRewrite(Rewrite::accepted, e.lineIndexes[at]);

@@ -41,6 +41,8 @@ constexpr std::array<std::string_view, 6> helpTexts = {
 
 void copyToScreenRow(const StoredRow& row, int y) {
     std::memcpy(&screenCells[static_cast<std::size_t>(y - 1) * row.size()], row.data(), row.size());
+    std::fill_n(&screenCells.fileText[static_cast<std::size_t>(y - 1) * screenColumns],
+                screenColumns, false);
 }
 
 struct Prompt {

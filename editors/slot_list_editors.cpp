@@ -155,10 +155,10 @@ class SlotList {
         }
         drawFrame(*window);
         for (int k = 0; k < listed_; ++k)
-            printAt(*window, slot(k).view(), kind_.listColumn, rowOf(k));
+            printFileText(*window, slot(k).view(), kind_.listColumn, rowOf(k));
         setBackground(7);
         printAt(*window, blanks(kind_.openingBar), kind_.listColumn, firstListRow);
-        printAt(*window, slot(0).view(), kind_.listColumn, firstListRow);
+        printFileText(*window, slot(0).view(), kind_.listColumn, firstListRow);
         setBackground(1);
         highlightRow = firstListRow;
 
@@ -250,10 +250,11 @@ class SlotList {
 
     void moveBar(Window& window, int row) {
         printAt(window, blanks(kind_.leftBehind), kind_.listColumn, highlightRow);
-        printAt(window, slot(highlightRow - firstListRow).view(), kind_.listColumn, highlightRow);
+        printFileText(window, slot(highlightRow - firstListRow).view(), kind_.listColumn,
+                      highlightRow);
         setBackground(7);
         printAt(window, blanks(kind_.movedBar), kind_.listColumn, row);
-        printAt(window, slot(row - firstListRow).view(), kind_.listColumn, row);
+        printFileText(window, slot(row - firstListRow).view(), kind_.listColumn, row);
         setBackground(1);
         highlightRow = static_cast<std::int16_t>(row);
     }

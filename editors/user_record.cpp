@@ -236,6 +236,6 @@ void showUserFields(UserRecord& record, Window& window) {
     int row = 4;
     forEachField(record, [&](int k, const auto& field) {
         const bool secret = k == 4 || k == 5;
-        printAt(window, secret ? masked(field.view()) : std::string(field.view()), 20, row++);
+        printFileText(window, secret ? masked(field.view()) : std::string(field.view()), 20, row++);
     });
 }

@@ -497,7 +497,8 @@ std::string checkKeyValue(int key) {
     const PointerEvent p = pointerEventOf(key);
     const bool pointer = isPointer(key) && (key & ~0x3FFFF) == pointerInput &&
                          p.kind != static_cast<Pointer>(3) && p.column >= 1 && p.row >= 1;
-    if (plain || extended || pasted || pointer) return "";
+    const bool refused = key == refusedCharacter || key == (pastedKey | refusedCharacter);
+    if (plain || extended || pasted || pointer || refused) return "";
     return "delivered key " + std::to_string(key);
 }
 

@@ -49,11 +49,95 @@ TEST(CommandLine, ArgumentsAndAnswers) {
 TEST(CommandLine, HelpNamesTheFilesKeysAndStatuses) {
     const char* argv[] = {"varnoset", "--help"};
     const std::string help = parseCommandLine(2, argv).out;
-    for (const char* needle :
-         {"Usage: varnoset [-h | --help | --version]", "cv.cfg", "new.cfg", "backup.cfg", "cv.log",
-          "Alt+1 ... Alt+7", "Exit status", "current directory", "ESCDELAY", "Ctrl-C",
-          "VARNOSET_PALETTE", "NO_COLOR", "VARNOSET_MOUSE=0"})
+    for (const char* needle : {"Usage: varnoset [--codepage N] [-h | --help | --version]",
+                               "cv.cfg",
+                               "new.cfg",
+                               "backup.cfg",
+                               "cv.log",
+                               "Alt+1 ... Alt+7",
+                               "Exit status",
+                               "current directory",
+                               "ESCDELAY",
+                               "Ctrl-C",
+                               "VARNOSET_PALETTE",
+                               "NO_COLOR",
+                               "VARNOSET_MOUSE=0",
+                               "VARNOSET_CODEPAGE",
+                               "--codepage N",
+                               "437 ",
+                               "850 ",
+                               "852 ",
+                               "857 ",
+                               "860 ",
+                               "863 ",
+                               "865 ",
+                               "866 ",
+                               "1125 ",
+                               "Cyrillic"})
         EXPECT_NE(help.find(needle), std::string::npos) << needle;
+}
+
+// --codepage wins over VARNOSET_CODEPAGE; a bad one in either is a bad
+// command line, even where the other is good.
+TEST(CommandLine, CodePageFromOptionOrVariable) {
+    struct Case {
+        std::vector<const char*> argv;
+        const char* variable;
+        bool runs;
+        int status;
+        int codePage;
+        std::string errStart;
+    };
+    const Case cases[] = {
+        {{"varnoset"}, nullptr, true, 0, 437, ""},
+        {{"varnoset"}, "", true, 0, 437, ""},
+        {{"varnoset"}, "866", true, 0, 866, ""},
+        {{"varnoset", "--codepage", "852"}, nullptr, true, 0, 852, ""},
+        {{"varnoset", "--codepage=1125"}, nullptr, true, 0, 1125, ""},
+        {{"varnoset", "--codepage", "850"}, "866", true, 0, 850, ""},
+        {{"varnoset", "--codepage", "437"}, "999", true, 0, 437, ""},
+        {{"varnoset", "--codepage", "865", "--codepage", "857"}, nullptr, true, 0, 857, ""},
+        {{"varnoset"},
+         "999",
+         false,
+         2,
+         437,
+         "varnoset: unknown code page '999' in VARNOSET_CODEPAGE (known: 437, 850, 852, 857, 860, "
+         "863, 865, 866, 1125)\nTry 'varnoset --help'"},
+        {{"varnoset", "--codepage", "1251"},
+         "866",
+         false,
+         2,
+         0,
+         "varnoset: unknown code page '1251' in --codepage"},
+        {{"varnoset", "--codepage", "866x"}, nullptr, false, 2, 0, "varnoset: unknown code page"},
+        {{"varnoset", "--codepage", ""}, nullptr, false, 2, 0, "varnoset: unknown code page ''"},
+        {{"varnoset", "--codepage", "-866"}, nullptr, false, 2, 0, "varnoset: unknown code page"},
+        {{"varnoset", "--codepage"}, nullptr, false, 2, 437, "varnoset: --codepage needs a code"},
+        {{"varnoset", "--codepage", "866", "cv.cfg"},
+         nullptr,
+         false,
+         2,
+         866,
+         "varnoset: unknown argument 'cv.cfg'"},
+    };
+    for (const auto& c : cases) {
+        const CommandLine result =
+            parseCommandLine(static_cast<int>(c.argv.size()), c.argv.data(), c.variable);
+        std::string what;
+        for (const char* a : c.argv) what += std::string(a) + " ";
+        what += c.variable ? std::string("VARNOSET_CODEPAGE=") + c.variable : "(unset)";
+        EXPECT_EQ(result.runProgram, c.runs) << what;
+        EXPECT_EQ(result.status, c.status) << what;
+        if (c.status == 0) {
+            EXPECT_EQ(result.codePage, c.codePage) << what;
+        }
+        EXPECT_EQ(result.err.substr(0, c.errStart.size()), c.errStart) << what;
+    }
+    // With an option that answers, the code page is still checked.
+    const char* help[] = {"varnoset", "--codepage", "866", "--help"};
+    EXPECT_EQ(parseCommandLine(4, help).status, 0);
+    EXPECT_EQ(parseCommandLine(4, help).out.substr(0, 6), "Usage:");
 }
 
 TEST(CommandLine, AnswerThatCannotBeWrittenIsAnError) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "console/cp437.h"
+#include "tests/test_support.h"
 
 namespace {
 
@@ -32,27 +33,8 @@ std::vector<char32_t> decodeUtf8(const std::string& text) {
 TEST(Cp437, UpperHalfMatchesSystemIconv) {
     ASSERT_EQ(std::system("iconv -l >/dev/null 2>&1"), 0)
         << "iconv is not installed (Debian: libc-bin)";
-    std::string dirTemplate =
-        (std::filesystem::temp_directory_path() / "varnoset-cp437-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(dirTemplate.data()), nullptr);
-    const std::filesystem::path dir = dirTemplate;
-    const auto input = dir / "in.bin";
-    {
-        std::ofstream out(input, std::ios::binary);
-        for (int b = 128; b < 256; ++b) out.put(static_cast<char>(b));
-    }
-    const std::string command = "iconv -f CP437 -t UTF-8 '" + input.string() + "'";
-    std::string converted;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[512];
-        std::size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) converted.append(buffer, n);
-        const int status = ::pclose(pipe);
-        std::filesystem::remove_all(dir);
-        ASSERT_EQ(status, 0) << "iconv has no CP437 converter (Debian: libc6)";
-    }
-    const auto reference = decodeUtf8(converted);
-    ASSERT_EQ(reference.size(), 128u);
+    const auto reference = iconvUpperHalf(437);
+    ASSERT_EQ(reference.size(), 128u) << "iconv has no CP437 converter (Debian: libc6)";
     for (int b = 128; b < 256; ++b)
         EXPECT_EQ(static_cast<std::uint32_t>(cp437ToCodePoint(static_cast<std::uint8_t>(b))),
                   static_cast<std::uint32_t>(reference[b - 128]))

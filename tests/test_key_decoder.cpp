@@ -104,7 +104,10 @@ const std::vector<Case> plainCases = {
     {"UTF-8 two-byte", "\xc3\xa9\xc3\xbc\xc3\x87", {0x82, 0x81, 0x80}},
     {"UTF-8 three-byte", "\xe2\x96\x91\xe2\x95\x90\xe2\x82\xa7", {0xB0, 0xCD, 0x9E}},
     {"UTF-8 no-break space", "\xc2\xa0", {0xFF}},
-    {"UTF-8 without a CP437 byte", "\xe2\x82\xac\xf0\x9f\x98\x80x", {'x'}},
+    {"UTF-8 the code page cannot hold is refused, never another byte",
+     "\xe2\x82\xac\xf0\x9f\x98\x80x",
+     {refusedCharacter, refusedCharacter, 'x'}},
+    {"private use (the keyboard protocol's keys) is no text", "\xee\x80\x80x", {'x'}},
 };
 
 // Never a stray character, never a wait.
@@ -219,7 +222,9 @@ const std::vector<Case> keyboardProtocolCases = {
      "\x1b[91;5u\x1b[109;5u\x1b[106;5u\x1b[104;5u",
      {keyEscape, keyEnter, keyEnter, keyBackspace}},
     {"Ctrl+digit and Ctrl+space", "\x1b[49;5u\x1b[32;5u", {}},
-    {"text as code points", "\x1b[97u\x1b[233u\x1b[8364u\x1b[65;2u", {'a', 0x82, 'A'}},
+    {"text as code points",
+     "\x1b[97u\x1b[233u\x1b[8364u\x1b[65;2u",
+     {'a', 0x82, refusedCharacter, 'A'}},
     {"sub-parameters", "\x1b[97:65;1:1u\x1b[27::27;1:3u", {'a', keyEscape}},
     {"keypad",
      "\x1b[57399u\x1b[57408u\x1b[57413u\x1b[57414u\x1b[57419u\x1b[57421u\x1b[57426u",
@@ -237,7 +242,7 @@ const std::vector<Case> pasteCases = {
     {"text", "\x1b[200~ab c\x1b[201~", {pasted('a'), pasted('b'), pasted(' '), pasted('c')}},
     {"UTF-8 as code page 437",
      "\x1b[200~\xc3\xa9\xe2\x96\x91\xe2\x82\xac\x1b[201~",
-     {pasted(0x82), pasted(0xB0)}},
+     {pasted(0x82), pasted(0xB0), pasted(refusedCharacter)}},
     {"line ends and controls dropped",
      "\x1b[200~a\r\nb\tc\x7f\x03\x08\x1a\x1d"
      "d\x1b[201~",

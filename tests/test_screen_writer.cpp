@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "console/code_page.h"
 #include "console/console.h"
 #include "console/cp437.h"
 #include "console/screen_writer.h"
@@ -487,13 +488,23 @@ class TerminalModel {
     std::string fault_;
 };
 
-bool isBlank(std::uint8_t byte) {
+// A file byte whose glyph in the file's code page is not 437's.
+bool ownGlyph(std::uint8_t byte, bool fileText) {
+    return fileText && cellCodePoint(byte, true) != cp437ToCodePoint(byte);
+}
+
+bool isBlank(std::uint8_t byte, bool fileText = false) {
+    if (ownGlyph(byte, fileText)) {
+        const char32_t c = cellCodePoint(byte, true);
+        return c == ' ' || c == 0xA0;
+    }
     return byte == 0 || byte == ' ' || byte == 255;
 }
 
 // The glyph a cell should show on the terminal t.
-std::string expectedGlyph(const TerminalStrings& t, std::uint8_t byte) {
-    if (isBlank(byte)) return " ";
+std::string expectedGlyph(const TerminalStrings& t, std::uint8_t byte, bool fileText) {
+    if (isBlank(byte, fileText)) return " ";
+    if (ownGlyph(byte, fileText)) return t.utf8 ? cellUtf8(byte, true) : "?";
     if (t.utf8) return cp437ToUtf8(byte);
     const char letter = lineDrawingLetter(byte);
     const std::size_t at = letter == 0 ? std::string::npos : t.acsc.find(letter);
@@ -520,15 +531,17 @@ std::string compare(const TerminalStrings& t, const TerminalModel& model, const 
         for (int x = 0; x < screenColumns; ++x) {
             const int at = ((row + viewTop) * screenColumns + x) * 2;
             const std::uint8_t byte = cells[at], attribute = cells[at + 1];
+            const bool fileText = cells.fileText[at / 2];
             const ModelCell& c = model.at(row, x);
             if (t.autoMargins && !t.newlineGlitch && row == rows - 1 && x == screenColumns - 1)
                 continue;  // a cell that cannot be written
             const int fore = attribute & 0x0F, back = (attribute >> 4) & 7;
             // A blank never blinks: the Linux console shows that as a bright background.
-            bool right = c.glyph == expectedGlyph(t, byte) && (!isBlank(byte) || !c.blink);
+            const bool blank = isBlank(byte, fileText);
+            bool right = c.glyph == expectedGlyph(t, byte, fileText) && (!blank || !c.blink);
             if (colour) {
                 right = right && c.bg == expectedColour(t, back, false) && !c.reverse;
-                if (!isBlank(byte)) {
+                if (!blank) {
                     const bool boldForBright = t.colours < 16 && t.palette == Palette::ansi;
                     right = right && c.fg == expectedColour(t, fore, true) &&
                             c.bold == (boldForBright && (fore & 8)) &&
@@ -537,13 +550,14 @@ std::string compare(const TerminalStrings& t, const TerminalModel& model, const 
             } else {
                 const bool light = (back & 2) != 0;
                 right = right && c.reverse == light;
-                if (!isBlank(byte))
+                if (!blank)
                     right = right && c.bold == ((fore & 8) != 0 && (light || back == 0)) &&
                             c.blink == ((attribute & 0x80) != 0);
             }
             if (!right) {
                 return "row " + std::to_string(row + viewTop + 1) + " column " +
-                       std::to_string(x + 1) + ": byte " + std::to_string(byte) + " attribute " +
+                       std::to_string(x + 1) + ": byte " + std::to_string(byte) +
+                       (fileText ? " (file text)" : "") + " attribute " +
                        std::to_string(attribute) + " shows '" + c.glyph + "' fg " +
                        std::to_string(c.fg) + " bg " + std::to_string(c.bg) +
                        (c.bold ? " bold" : "") + (c.blink ? " blink" : "") +
@@ -794,16 +808,19 @@ TEST(ScreenWriter, ParsesWhetherAStringShowsTheCursor) {
 // scrolled lists, single cells, whole clears.
 void change(ScreenImage& cells, std::mt19937& random) {
     auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
-    const std::uint8_t pool[] = {'a', 'Z', '0', ' ', 0,   255, 196, 179, 218, 191, 192, 217, 205,
-                                 186, 201, 187, 176, 178, 219, 130, 1,   24,  25,  251, 227};
+    // Frame pieces, and bytes that are letters or a blank in 852 and 866.
+    const std::uint8_t pool[] = {'a', 'Z', '0', ' ', 0,   255, 196, 179, 218, 191, 192,
+                                 217, 205, 186, 201, 187, 176, 178, 219, 130, 1,   24,
+                                 25,  251, 227, 181, 159, 240, 224, 160, 213};
     auto anyByte = [&] { return pool[pick(sizeof pool)]; };
     auto anyAttribute = [&] {
         const int kinds[] = {0x07, 0x1F, 0x70, 0x7F, 0x0E, 0x4F, 0x87, 0x9E, 0x00, 0x08};
         return static_cast<std::uint8_t>(pick(3) == 0 ? pick(256) : kinds[pick(10)]);
     };
-    auto set = [&](int x, int y, std::uint8_t byte, std::uint8_t attribute) {
+    auto set = [&](int x, int y, std::uint8_t byte, std::uint8_t attribute, bool fileText = false) {
         cells[(y * screenColumns + x) * 2] = byte;
         cells[(y * screenColumns + x) * 2 + 1] = attribute;
+        cells.fileText[y * screenColumns + x] = fileText;
     };
     switch (pick(7)) {
         case 0: {  // a window
@@ -818,7 +835,7 @@ void change(ScreenImage& cells, std::mt19937& random) {
                 }
             }
             for (int x = left + 1; x < right && x < left + 12; ++x)
-                set(x, top + 1, anyByte(), attribute);
+                set(x, top + 1, anyByte(), attribute, pick(2) == 0);
             break;
         }
         case 1: {  // a bar
@@ -831,7 +848,8 @@ void change(ScreenImage& cells, std::mt19937& random) {
             for (int y = 3; y < 22; ++y)
                 for (int x = 20; x < 60; ++x)
                     set(x, y, cells[((y + 1) * screenColumns + x) * 2],
-                        cells[((y + 1) * screenColumns + x) * 2 + 1]);
+                        cells[((y + 1) * screenColumns + x) * 2 + 1],
+                        cells.fileText[(y + 1) * screenColumns + x]);
             break;
         }
         case 3:  // whole clear
@@ -840,7 +858,7 @@ void change(ScreenImage& cells, std::mt19937& random) {
         default: {  // a few cells
             const int n = 1 + pick(6);
             for (int i = 0; i < n; ++i)
-                set(pick(screenColumns), pick(screenRows), anyByte(), anyAttribute());
+                set(pick(screenColumns), pick(screenRows), anyByte(), anyAttribute(), pick(2) == 0);
             break;
         }
     }
@@ -873,8 +891,18 @@ TEST(ScreenWriter, TerminalShowsEveryFrameOverRandomChanges) {
         {"linux at 80x24", linuxConsole, 24},
         {"xterm with more rows", xterm256, 30},
     };
+    // Each seed in a code page of its own: file text and drawing side by side.
+    const int codePages[] = {437, 866, 852};
+    struct DefaultAfter {
+        ~DefaultAfter() {
+            std::string ignored;
+            selectFileCodePage(defaultCodePage, ignored);
+        }
+    } defaultAfter;
     for (const auto& c : cases) {
         for (unsigned seed = 1; seed <= 3; ++seed) {
+            std::string error;
+            ASSERT_TRUE(selectFileCodePage(codePages[seed - 1], error)) << error;
             const TerminalStrings t = c.terminal();
             ScreenWriter writer(t);
             writer.setSize(c.columns, c.rows);
@@ -894,7 +922,8 @@ TEST(ScreenWriter, TerminalShowsEveryFrameOverRandomChanges) {
                 const int viewTop = c.rows < screenRows ? static_cast<int>(random() % 2) : 0;
                 model.feed(writer.update(cells, column, row, shape, viewTop));
                 const std::string where = std::string(c.name) + " seed " + std::to_string(seed) +
-                                          " step " + std::to_string(step);
+                                          " CP" + std::to_string(fileCodePage()) + " step " +
+                                          std::to_string(step);
                 ASSERT_EQ(model.fault(), "") << where;
                 ASSERT_EQ(compare(t, model, cells, c.columns, c.rows, viewTop), "") << where;
                 const int shownRow = row - 1 - viewTop;

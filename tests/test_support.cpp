@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <random>
@@ -11,6 +12,7 @@
 
 #include "app/main_flow.h"
 #include "config/config_lines.h"
+#include "console/code_page.h"
 #include "console/cp437.h"
 #include "editors/editors.h"
 #include "editors/user_record.h"
@@ -104,10 +106,12 @@ RunResult runWholeProgram(std::vector<int> script) {
 }
 
 std::string imageRow(const ScreenImage& image, int y, int fromX, int toX) {
-    std::string bytes;
-    for (int x = fromX; x <= toX; ++x)
-        bytes += static_cast<char>(image[static_cast<std::size_t>((y - 1) * 80 + (x - 1)) * 2]);
-    return cp437TextToUtf8(bytes);
+    std::string text;
+    for (int x = fromX; x <= toX; ++x) {
+        const auto cell = static_cast<std::size_t>((y - 1) * 80 + (x - 1));
+        text += cellUtf8(image[cell * 2], image.fileText[cell]);
+    }
+    return text;
 }
 
 std::uint8_t imageAttribute(const ScreenImage& image, int x, int y) {
@@ -119,6 +123,41 @@ std::string screenRow(int y) {
 }
 std::string screenRow(int y, int fromX, int toX) {
     return imageRow(screenCells, y, fromX, toX);
+}
+
+// The iconv command's reading of bytes 128 to 255, one a line so that a byte
+// it cannot map (dropped by -c) leaves an empty line: 0 stands for it.
+std::vector<char32_t> iconvUpperHalf(int codePage) {
+    const std::filesystem::path input =
+        std::filesystem::temp_directory_path() /
+        ("varnoset-codepage-" + std::to_string(::getpid()) + ".bin");
+    {
+        std::ofstream out(input, std::ios::binary);
+        for (int b = 128; b < 256; ++b) out << static_cast<char>(b) << '\n';
+    }
+    const std::string command =
+        "iconv -c -f CP" + std::to_string(codePage) + " -t UTF-32LE '" + input.string() + "'";
+    std::string converted;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[4096];
+        std::size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) converted.append(buffer, n);
+        ::pclose(pipe);
+    }
+    std::filesystem::remove(input);
+    std::vector<char32_t> table;
+    char32_t pending = 0;
+    for (std::size_t i = 0; i + 3 < converted.size(); i += 4) {
+        char32_t cp = 0;
+        for (int k = 3; k >= 0; --k) cp = cp << 8 | static_cast<unsigned char>(converted[i + k]);
+        if (cp == '\n') {
+            table.push_back(pending);
+            pending = 0;
+        } else {
+            pending = cp;
+        }
+    }
+    return table;
 }
 
 std::string crlf(std::string_view text) {

@@ -97,5 +97,9 @@ void loadConfigText(const ScratchDir& dir, const std::string& text);
 // The entries of the table that the save writes back.
 std::vector<std::string> tableLines();
 
+// The iconv command's reading of bytes 128 to 255 in the code page, 0 for a
+// byte it leaves unmapped; short when it has no such code page.
+std::vector<char32_t> iconvUpperHalf(int codePage);
+
 // Replaces the CR LF line ends of readable test text.
 std::string crlf(std::string_view text);

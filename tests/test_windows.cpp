@@ -9,10 +9,13 @@
 
 namespace {
 
+// Every third cell is tagged as the file's text: a restore must bring the
+// tags back with the bytes.
 void fillScreen(char c, std::uint8_t attribute) {
     for (std::size_t i = 0; i < screenCells.size(); i += 2) {
         screenCells[i] = static_cast<std::uint8_t>(c);
         screenCells[i + 1] = attribute;
+        screenCells.fileText[i / 2] = i / 2 % 3 == 0;
     }
 }
 
@@ -92,6 +95,33 @@ TEST(Window, StackedWindowsEachRestoreTheWholeScreen) {
     EXPECT_EQ(activeTextWindow().right, 80);
     closeWindow(std::move(lower));
     EXPECT_EQ(screenCells, before);
+}
+
+// A cell's tag says what wrote its byte last: file text, drawing, a blank, or
+// the row that scrolled into its place.
+TEST(Console, FileTextTagFollowsWhatWroteTheCell) {
+    startHeadless({});
+    setTextWindow(1, 1, 10, 3);
+    {
+        const FileTextWriting asFileText;
+        consoleWrite("ab");
+    }
+    consoleWrite("c");
+    EXPECT_TRUE(cellIsFileText(1, 1));
+    EXPECT_TRUE(cellIsFileText(2, 1));
+    EXPECT_FALSE(cellIsFileText(3, 1));
+    moveCursor(1, 3);
+    {
+        const FileTextWriting asFileText;
+        consoleWrite("d\n");  // the window scrolls: row 3 moves up to row 2
+    }
+    EXPECT_TRUE(cellIsFileText(1, 2));
+    EXPECT_FALSE(cellIsFileText(1, 3));
+    moveCursor(2, 2);
+    printStdout("x");  // the alert's way writes drawing too
+    EXPECT_FALSE(cellIsFileText(2, 2));
+    clearWindow();
+    EXPECT_FALSE(cellIsFileText(1, 2));
 }
 
 TEST(Window, OpeningBlanksTheActiveWindowBeforeDrawing) {

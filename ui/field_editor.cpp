@@ -25,6 +25,7 @@ void printRun(int count, char c) {
 }
 
 void echo(char c) {
+    const FileTextWriting asFileText;
     const char shown = inputMasked() ? '*' : c;
     consoleWrite(std::string_view(&shown, 1));
 }

@@ -31,7 +31,8 @@ WindowPtr openWindow(int left, int top, int right, int bottom, int textColour, i
                      int frameColour, std::string_view caption, int captionLength) {
     WindowPtr window = tryAllocate<Window>();
     if (!window) return nullptr;
-    saveScreenRect(1, 1, screenColumns, screenRows, window->savedScreen);
+    saveScreenRect(1, 1, screenColumns, screenRows, window->savedScreen,
+                   window->savedScreen.fileText);
     if (right - left < captionLength) showAlert("Caption longer than width", 1);
     clearWindow();
     window->left = static_cast<std::int16_t>(left);
@@ -81,7 +82,8 @@ void closeWindow(WindowPtr window) {
     setBackground(0);
     setTextWindow(1, 1, screenColumns, screenRows);
     clearWindow();
-    restoreScreenRect(1, 1, screenColumns, screenRows, window->savedScreen);
+    restoreScreenRect(1, 1, screenColumns, screenRows, window->savedScreen,
+                      window->savedScreen.fileText);
 }
 
 void printAt(Window&, std::string_view text, int x, int y) {
@@ -89,9 +91,15 @@ void printAt(Window&, std::string_view text, int x, int y) {
     consoleWrite(text);
 }
 
+void printFileText(Window& window, std::string_view text, int x, int y) {
+    const FileTextWriting asFileText;
+    printAt(window, text, x, y);
+}
+
 void showAlert(std::string_view message, int exitAfter) {
     std::array<std::uint8_t, screenColumns * 2> topRow{};
-    saveScreenRect(1, 1, screenColumns, 1, topRow);
+    std::array<bool, screenColumns> topTags{};
+    saveScreenRect(1, 1, screenColumns, 1, topRow, topTags);
     const TextWindow caller = activeTextWindow();
     const int x = cursorX(), y = cursorY();
     // Standard output runs over the whole screen: reach row 1 through the
@@ -112,5 +120,5 @@ void showAlert(std::string_view message, int exitAfter) {
         }
         endProgram(1, ExitView::keepTopRow);
     }
-    restoreScreenRect(1, 1, screenColumns, 1, topRow);
+    restoreScreenRect(1, 1, screenColumns, 1, topRow, topTags);
 }

@@ -33,6 +33,8 @@ WindowPtr openWindow(int left, int top, int right, int bottom, int textColour, i
 void drawFrame(Window& window);
 void closeWindow(WindowPtr window);
 void printAt(Window& window, std::string_view text, int x, int y);
+// The same for text from the file, shown through the file's code page.
+void printFileText(Window& window, std::string_view text, int x, int y);
 void showAlert(std::string_view message, int exitAfter);
 
 // Allocation that reports failure as null instead of throwing; tests can make

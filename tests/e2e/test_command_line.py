@@ -6,12 +6,13 @@ import sys
 import tempfile
 
 
-def run(binary, *args):
+def run(binary, *args, env=None):
     with tempfile.TemporaryDirectory() as scratch:
         with open(os.path.join(scratch, "cv.cfg"), "wb") as f:
             f.write(b"Mood a\r\n")
         result = subprocess.run([binary, *args], cwd=scratch, capture_output=True,
-                                stdin=subprocess.DEVNULL, timeout=20)
+                                stdin=subprocess.DEVNULL, timeout=20,
+                                env={**os.environ, **(env or {})})
         files = sorted(os.listdir(scratch))
     return result, files
 
@@ -43,6 +44,17 @@ def main(binary):
     check(result.returncode == 2 and b"one option was expected" in result.stderr,
           f"two options: {result}")
     check(result.stdout == b"" and files == ["cv.cfg"], f"two options: {result.stdout!r} {files}")
+
+    # A code page that is not one of the known: status 2, a clear line on
+    # stderr, nothing touched, whichever way it was given.
+    for args, env, culprit in ((("--codepage", "1251"), {}, b"'1251' in --codepage"),
+                               (("--codepage=utf8",), {}, b"'utf8' in --codepage"),
+                               ((), {"VARNOSET_CODEPAGE": "65001"}, b"'65001' in VARNOSET_CODEPAGE")):
+        result, files = run(binary, *args, env=env)
+        check(result.returncode == 2, f"{args} {env}: status {result.returncode}")
+        check(b"unknown code page" in result.stderr and culprit in result.stderr
+              and b"866" in result.stderr, f"{args} {env}: stderr {result.stderr!r}")
+        check(result.stdout == b"" and files == ["cv.cfg"], f"{args} {env}: {result.stdout!r} {files}")
 
     # An answer that cannot be written is an error, as in any tool.
     for flag in ("--help", "--version"):

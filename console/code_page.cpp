@@ -1,0 +1,147 @@
+#include "console/code_page.h"
+
+#include <iconv.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+
+#include "console/console.h"
+#include "console/cp437.h"
+
+namespace {
+
+constexpr std::array<int, 9> codePages = {437, 850, 852, 857, 860, 863, 865, 866, 1125};
+
+struct ReverseEntry {
+    char32_t codePoint;
+    std::uint8_t byte;
+};
+
+struct CodePage {
+    int number = defaultCodePage;
+    // The upper half; the lower one is ASCII and 437's control glyphs in all.
+    std::array<char32_t, 128> upper{};
+    std::array<ReverseEntry, 128> reverse{};  // by code point
+    std::size_t reverseCount = 0;
+};
+
+// 437 stays built in: the program's own drawing needs it whatever code
+// pages the C library has.
+CodePage builtIn437() {
+    CodePage page;
+    for (int b = 0; b < 128; ++b)
+        page.upper[b] = cp437ToCodePoint(static_cast<std::uint8_t>(128 + b));
+    return page;
+}
+
+void buildReverse(CodePage& page) {
+    page.reverseCount = 0;
+    for (int b = 0; b < 128; ++b) {
+        const char32_t cp = page.upper[b];
+        // A byte left unmapped holds 437's glyph only for show: typing that
+        // glyph must not store a byte that means something else.
+        if (cp == 0) continue;
+        page.reverse[page.reverseCount++] = {cp, static_cast<std::uint8_t>(128 + b)};
+    }
+    std::stable_sort(
+        page.reverse.begin(), page.reverse.begin() + page.reverseCount,
+        [](const ReverseEntry& a, const ReverseEntry& b) { return a.codePoint < b.codePoint; });
+}
+
+CodePage makeDefault() {
+    CodePage page = builtIn437();
+    buildReverse(page);
+    return page;
+}
+
+CodePage current = makeDefault();
+
+// Each upper-half byte through iconv; 0 where the code page maps none.
+bool readFromIconv(int number, CodePage& page, std::string& error) {
+    const std::string name = "CP" + std::to_string(number);
+    iconv_t converter = ::iconv_open("UTF-32LE", name.c_str());
+    if (converter == reinterpret_cast<iconv_t>(-1)) {
+        error = "code page " + std::to_string(number) + ": the C library's iconv cannot convert " +
+                name + " (" + std::strerror(errno) + ")";
+        return false;
+    }
+    for (int b = 0; b < 128; ++b) {
+        char in = static_cast<char>(128 + b);
+        std::array<unsigned char, 8> out{};
+        char* inAt = &in;
+        std::size_t inLeft = 1;
+        char* outAt = reinterpret_cast<char*>(out.data());
+        std::size_t outLeft = out.size();
+        ::iconv(converter, nullptr, nullptr, nullptr, nullptr);
+        const std::size_t done = ::iconv(converter, &inAt, &inLeft, &outAt, &outLeft);
+        page.upper[b] = 0;
+        if (done != static_cast<std::size_t>(-1) && inLeft == 0 && outLeft == 4) {
+            page.upper[b] = static_cast<char32_t>(out[0] | out[1] << 8 | out[2] << 16 |
+                                                  static_cast<std::uint32_t>(out[3]) << 24);
+        }
+    }
+    ::iconv_close(converter);
+    return true;
+}
+
+}  // namespace
+
+std::span<const int> knownCodePages() {
+    return codePages;
+}
+
+bool isKnownCodePage(int number) {
+    return std::find(codePages.begin(), codePages.end(), number) != codePages.end();
+}
+
+std::string knownCodePageList() {
+    std::string list;
+    for (int number : codePages) list += (list.empty() ? "" : ", ") + std::to_string(number);
+    return list;
+}
+
+bool selectFileCodePage(int number, std::string& error) {
+    if (!isKnownCodePage(number)) {
+        error =
+            "unknown code page " + std::to_string(number) + " (known: " + knownCodePageList() + ")";
+        return false;
+    }
+    CodePage page = builtIn437();
+    page.number = number;
+    if (number != defaultCodePage && !readFromIconv(number, page, error)) return false;
+    buildReverse(page);
+    current = page;
+    return true;
+}
+
+int fileCodePage() {
+    return current.number;
+}
+
+char32_t fileByteToCodePoint(std::uint8_t byte) {
+    if (byte < 128) return cp437ToCodePoint(byte);
+    const char32_t cp = current.upper[byte - 128];
+    return cp != 0 ? cp : cp437ToCodePoint(byte);
+}
+
+int typedFileByte(char32_t codePoint) {
+    if (codePoint < 0x80) return static_cast<int>(codePoint);
+    // Private use: the keyboard protocol's own keys (F13, media keys), no text.
+    if (codePoint >= 0xE000 && codePoint <= 0xF8FF) return -1;
+    const auto end = current.reverse.begin() + current.reverseCount;
+    const auto it =
+        std::lower_bound(current.reverse.begin(), end, codePoint,
+                         [](const ReverseEntry& e, char32_t cp) { return e.codePoint < cp; });
+    if (it != end && it->codePoint == codePoint) return it->byte;
+    return refusedCharacter;
+}
+
+char32_t cellCodePoint(std::uint8_t byte, bool fileText) {
+    return fileText ? fileByteToCodePoint(byte) : cp437ToCodePoint(byte);
+}
+
+std::string cellUtf8(std::uint8_t byte, bool fileText) {
+    return codePointToUtf8(cellCodePoint(byte, fileText));
+}
