@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "app/command_line.h"
@@ -24,6 +25,15 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Throwing bad_alloc needs memory too: the C++ runtime's reserve for it
+    // is taken before main and is empty when that failed. Where even this
+    // little is not to be had, nothing after could end the run cleanly.
+    if (void* room = std::malloc(64 * 1024)) {
+        std::free(room);
+    } else {
+        std::fputs("varnoset: out of memory\n", stderr);
+        return 1;
+    }
     // The command line and the terminal's set-up come before the run: an
     // exception there ends the program the same way.
     try {

@@ -3,7 +3,6 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <deque>
 #include <string>
 #include <vector>
 
@@ -17,8 +16,10 @@ struct ConsoleState {
     int cursorColumn = 1;  // absolute
     int cursorRow = 1;
     int shape = 2;
-    int pendingScan = -1;       // second half of an extended key
-    std::deque<int> clickKeys;  // the rest of the keys a click stands for
+    int pendingScan = -1;  // second half of an extended key
+    // The rest of the keys a click stands for, a handful. A vector: unlike a
+    // deque it allocates nothing when made, before main could catch it.
+    std::vector<int> clickKeys;
 };
 
 ConsoleState state;
@@ -223,7 +224,7 @@ int readKey(const InputMeaning& meaning) {
     int key = 0;
     if (!state.clickKeys.empty()) {
         key = state.clickKeys.front();
-        state.clickKeys.pop_front();
+        state.clickKeys.erase(state.clickKeys.begin());
     } else {
         if (!backend) endProgram(1, ExitView::keepTopRow);
         present();
