@@ -286,7 +286,7 @@ std::string keepRunVersion(std::string_view bytes, const std::string& intro,
     return intro + kept;
 }
 
-const std::string changedMeanwhile = "cv.cfg was changed while Varnoset ran, not saved: ";
+constexpr const char* changedMeanwhile = "cv.cfg was changed while Varnoset ran, not saved: ";
 
 }  // namespace
 
