@@ -372,9 +372,16 @@ std::optional<std::string> replaceConfigFile(std::string_view bytes) {
     if (!here) syncDirectory(directory);
     // Another user who could write the directory may have put a file of
     // their own under the written file's name just before the rename.
-    if (stat(target.path.c_str(), &st) != 0 || !identity.isFile(st))
-        return keepRunVersion(bytes, "Another file took cv.cfg's place: ",
-                              "edits in new.cfg, loaded file in backup.tmp");
+    // Either way the loaded file stays in backup.tmp, and the edits go to
+    // new.cfg again: which of them cv.cfg holds is not known.
+    // Nothing is allocated on the way to the backup's rotation: memory that
+    // runs out here would leave backup.tmp beside a saved cv.cfg.
+    constexpr const char* bothKept = "edits in new.cfg, loaded file in backup.tmp";
+    const bool looked = stat(target.path.c_str(), &st) == 0;
+    if (!looked && errno != ENOENT)
+        return keepRunVersion(bytes, "Unchecked " + reason(configName, errno) + ": ", bothKept);
+    if (!looked || !identity.isFile(st))
+        return keepRunVersion(bytes, "Another file took cv.cfg's place: ", bothKept);
     loadedFile.remember(st);
     // Only now does the older backup go: until cv.cfg was replaced it was
     // the one a failed save leaves.
