@@ -1,5 +1,4 @@
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "app/command_line.h"
@@ -28,9 +27,7 @@ int main(int argc, char** argv) {
     // Throwing bad_alloc needs memory too: the C++ runtime's reserve for it
     // is taken before main and is empty when that failed. Where even this
     // little is not to be had, nothing after could end the run cleanly.
-    if (void* room = std::malloc(64 * 1024)) {
-        std::free(room);
-    } else {
+    if (!roomFor(64 * 1024)) {
         std::fputs("varnoset: out of memory\n", stderr);
         return 1;
     }

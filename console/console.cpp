@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -295,4 +296,13 @@ std::uint8_t cellChar(int x, int y) {
 std::uint8_t cellAttribute(int x, int y) {
     if (!validRect(x, y, x, y)) return 0;
     return screenCells[cellOffset(x, y) + 1];
+}
+
+bool roomFor(std::size_t bytes) {
+    // Through a volatile pointer: a compiler may drop an allocation that is
+    // freed unused, and the test with it.
+    void* volatile room = std::malloc(bytes);
+    if (room == nullptr) return false;
+    std::free(room);
+    return true;
 }

@@ -44,12 +44,10 @@ std::string capability(const char* name) {
 constexpr std::size_t librarySetUpRoom = 128 * 1024;
 
 bool readTerminalInfo(const char* term, int fd, TerminalInfo& info, std::string& error) {
-    void* room = std::malloc(librarySetUpRoom);
-    if (room == nullptr) {
+    if (!roomFor(librarySetUpRoom)) {
         error = "out of memory";
         return false;
     }
-    std::free(room);
     int status = 0;
     if (setupterm(term, fd, &status) != OK || cur_term == nullptr) {
         if (status == -1) {
