@@ -376,7 +376,7 @@ std::optional<std::string> replaceConfigFile(std::string_view bytes) {
     // new.cfg again: which of them cv.cfg holds is not known.
     // Nothing is allocated on the way to the backup's rotation: memory that
     // runs out here would leave backup.tmp beside a saved cv.cfg.
-    constexpr const char* bothKept = "edits in new.cfg, loaded file in backup.tmp";
+    constexpr const char* bothKept = "edits in new.cfg, old file in backup.tmp";
     const bool looked = stat(target.path.c_str(), &st) == 0;
     if (!looked && errno != ENOENT)
         return keepRunVersion(bytes, "Unchecked " + reason(configName, errno) + ": ", bothKept);

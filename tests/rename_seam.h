@@ -6,3 +6,5 @@
 
 // Runs once, just before the next rename, with its two names.
 void beforeNextRename(std::function<void(const char* from, const char* to)> act);
+// Runs once, just after the next rename has been made.
+void afterNextRename(std::function<void(const char* from, const char* to)> act);

@@ -91,14 +91,38 @@ TEST(ConfigFileSave, AFileSwappedInBeforeTheRenameIsNotReportedAsSaved) {
         });
         const EditedRun run = loadEditAndSave();
         EXPECT_EQ(run.status, 1) << c.name;
-        EXPECT_EQ(run.topRow, topRowOf("Another file took cv.cfg's place: edits in new.cfg, "
-                                       "loaded file in backup.tmp"))
+        EXPECT_EQ(
+            run.topRow,
+            topRowOf("Another file took cv.cfg's place: edits in new.cfg, old file in backup.tmp"))
             << c.name;
         EXPECT_EQ(dir.read(file), "Someone else's\r\n") << c.name;
         EXPECT_EQ(dir.read("new.cfg"), "Mood b\r\n") << c.name;
         EXPECT_EQ(dir.read("backup.tmp"), "Mood a\r\n") << c.name;
         EXPECT_EQ(dir.read("backup.cfg"), "an older generation") << c.name;
     }
+}
+
+// When cv.cfg cannot be looked at after the rename, which file it is stays
+// unknown: that is said, and both versions are kept.
+TEST(ConfigFileSave, ACvCfgThatCannotBeCheckedAfterTheRenameKeepsBothVersions) {
+    ScratchDir dir;
+    fs::create_directory("real");
+    dir.write("real/corvane.cfg", "Mood a\r\n");
+    fs::create_symlink("real/corvane.cfg", "cv.cfg");
+    afterNextRename([](const char*, const char*) {
+        fs::rename("real", "moved");
+        fs::create_symlink("real", "real");
+    });
+    const EditedRun run = loadEditAndSave();
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.topRow,
+              topRowOf(std::string("Unchecked cv.cfg (Too many levels of symbolic links): "
+                                   "edits in new.cfg, old file in backup.tmp")
+                           .substr(0, 79)));
+    EXPECT_EQ(dir.read("moved/corvane.cfg"), "Mood b\r\n");
+    EXPECT_EQ(dir.read("new.cfg"), "Mood b\r\n");
+    EXPECT_EQ(dir.read("backup.tmp"), "Mood a\r\n");
+    EXPECT_FALSE(dir.exists("backup.cfg"));
 }
 
 // A failed save leaves only what its alert names, and the next save is not
