@@ -32,6 +32,13 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Throwing bad_alloc needs memory too: the C++ runtime's reserve for it
+    // is taken before main and is empty when that failed. Where even this
+    // little is not to be had, nothing after could end the run cleanly.
+    if (!roomFor(64 * 1024)) {
+        std::fputs("varnoset: out of memory\n", stderr);
+        return 1;
+    }
     // The command line and the terminal's set-up come before the run: an
     // exception there ends the program the same way.
     try {

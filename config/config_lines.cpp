@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include "config/config_file.h"
 #include "console/console.h"
 #include "ui/window.h"
 
@@ -24,73 +25,7 @@ std::int16_t newUserIndex = 0;
 namespace {
 
 constexpr const char* configName = "cv.cfg";
-constexpr const char* newName = "new.cfg";
-constexpr const char* backupName = "backup.cfg";
-// The next backup is made complete under this name before it replaces
-// backup.cfg, so there is a backup at every moment of the save.
-constexpr const char* backupTempName = "backup.tmp";
 constexpr char endOfFile = 0x1A;  // Ctrl-Z
-
-// The file the load read, through the link. The save replaces this file and
-// only while it is as it was read.
-struct LoadedFile {
-    bool known = false;
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    timespec modified{};
-    mode_t mode = 0644;
-
-    void remember(const struct stat& st) {
-        known = true;
-        device = st.st_dev;
-        inode = st.st_ino;
-        size = st.st_size;
-        modified = st.st_mtim;
-        mode = st.st_mode & 07777;
-    }
-    // True when st is the file read, still as it was read.
-    bool isUnchanged(const struct stat& st) const {
-        return known && S_ISREG(st.st_mode) && st.st_dev == device && st.st_ino == inode &&
-               st.st_size == size && st.st_mtim.tv_sec == modified.tv_sec &&
-               st.st_mtim.tv_nsec == modified.tv_nsec;
-    }
-};
-LoadedFile loadedFile;
-
-class FileDescriptor {
-  public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0) close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-
-  private:
-    int fd_;
-};
-
-// A file the save creates under a temporary name: removed again however the
-// save ends (an exception included) unless it was put in place.
-class TemporaryFile {
-  public:
-    TemporaryFile() = default;
-    ~TemporaryFile() { remove(); }
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-    void own(std::string path) { path_ = std::move(path); }
-    const std::string& path() const { return path_; }
-    void keep() { path_.clear(); }
-    void remove() {
-        if (!path_.empty()) unlink(path_.c_str());
-        path_.clear();
-    }
-
-  private:
-    std::string path_;
-};
 
 // The load's messages stand on the top row, are acknowledged with a key and
 // stay there when the program ends.
@@ -103,216 +38,6 @@ void loadMessage(const std::string& text) {
 [[noreturn]] void refuseLoad(const std::string& text) {
     loadMessage(text + "..Press a key");
     endProgram(1, ExitView::keepTopRow);
-}
-
-// Reads to the end, but never more than limit bytes: a file that goes on
-// past it fails with EFBIG.
-std::optional<std::string> readWholeFile(int fd, std::size_t limit) {
-    std::string bytes;
-    struct stat st {};
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
-        bytes.reserve(std::min(static_cast<std::size_t>(st.st_size), limit));
-    char chunk[65536];
-    while (true) {
-        const ssize_t n = read(fd, chunk, sizeof chunk);
-        if (n == 0) return bytes;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return std::nullopt;
-        }
-        if (static_cast<std::size_t>(n) > limit - bytes.size()) {
-            errno = EFBIG;
-            return std::nullopt;
-        }
-        bytes.append(chunk, static_cast<std::size_t>(n));
-    }
-}
-
-bool writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
-std::string reason(const std::string& what, int error) {
-    return what + " (" + std::strerror(error) + ")";
-}
-
-// Makes room for a new file at path: whatever is there goes, unless it is a
-// directory.
-std::optional<std::string> clearName(const std::string& path) {
-    struct stat st {};
-    if (lstat(path.c_str(), &st) != 0) return std::nullopt;
-    if (S_ISDIR(st.st_mode)) return path + " is a directory";
-    if (unlink(path.c_str()) != 0) return reason(path, errno);
-    return std::nullopt;
-}
-
-// Fills the newly created file fd, named path, gives it its mode and flushes
-// it to disk.
-std::optional<std::string> fillFile(int fd, const std::string& path, std::string_view bytes,
-                                    mode_t mode) {
-    bool ok = writeAll(fd, bytes);
-    int error = errno;
-    if (ok && fchmod(fd, mode) != 0) ok = false, error = errno;
-    if (ok && fsync(fd) != 0) ok = false, error = errno;
-    if (close(fd) != 0 && ok) ok = false, error = errno;
-    if (!ok) return reason(path, error);
-    return std::nullopt;
-}
-
-// Writes bytes to a fresh file at path, owned by file until it is put in place.
-std::optional<std::string> writeFreshFile(TemporaryFile& file, const std::string& path,
-                                          std::string_view bytes, mode_t mode) {
-    if (auto error = clearName(path)) return error;
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return reason(path, errno);
-    file.own(path);
-    return fillFile(fd, path, bytes, mode);
-}
-
-// The same under a fresh name of its own in directory, where another user's
-// files may be.
-std::optional<std::string> writeFreshFileIn(TemporaryFile& file, const std::string& directory,
-                                            std::string_view bytes, mode_t mode) {
-    std::string path = directory + "/.cv.cfg.XXXXXX";
-    const int fd = mkostemp(path.data(), O_CLOEXEC);
-    if (fd < 0) return reason(directory, errno);
-    file.own(path);
-    return fillFile(fd, path, bytes, mode);
-}
-
-std::string directoryOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-bool isCurrentDirectory(const std::string& directory) {
-    struct stat here {};
-    struct stat there {};
-    return stat(".", &here) == 0 && stat(directory.c_str(), &there) == 0 &&
-           here.st_dev == there.st_dev && here.st_ino == there.st_ino;
-}
-
-void syncDirectory(const std::string& directory) {
-    const int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    fsync(fd);
-    close(fd);
-}
-
-// What cv.cfg names now. A cv.cfg that is a symbolic link keeps being one:
-// the file it names is the one replaced.
-struct SaveTarget {
-    bool link = false;
-    std::string path;  // the file replaced
-    struct stat st {};
-};
-
-// Empty when cv.cfg no longer names the file the load read, as it was read.
-std::optional<SaveTarget> findLoadedFile() {
-    SaveTarget target;
-    target.path = configName;
-    struct stat st {};
-    if (lstat(configName, &st) != 0) return std::nullopt;
-    if (S_ISLNK(st.st_mode)) {
-        const std::unique_ptr<char, decltype(&std::free)> resolved(realpath(configName, nullptr),
-                                                                   &std::free);
-        if (!resolved) return std::nullopt;
-        target.link = true;
-        target.path = resolved.get();
-    }
-    if (stat(target.path.c_str(), &target.st) != 0 || !loadedFile.isUnchanged(target.st))
-        return std::nullopt;
-    return target;
-}
-
-// Makes backup.tmp hold the file as loaded: a hard link to it where the file
-// system has them, a copy elsewhere (a cv.cfg that is a link into another
-// file system). Empty reason and false changed when it is done.
-std::optional<std::string> makeBackup(TemporaryFile& file, const SaveTarget& target,
-                                      bool& changed) {
-    if (auto error = clearName(backupTempName)) return error;
-    struct stat st {};
-    if (linkat(AT_FDCWD, target.path.c_str(), AT_FDCWD, backupTempName, 0) == 0) {
-        file.own(backupTempName);
-        changed = lstat(backupTempName, &st) != 0 || !loadedFile.isUnchanged(st);
-        return std::nullopt;
-    }
-    const FileDescriptor fd(
-        open(target.path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (fd.get() < 0) return reason(configName, errno);
-    changed = fstat(fd.get(), &st) != 0 || !loadedFile.isUnchanged(st);
-    if (changed) return std::nullopt;
-    const auto bytes = readWholeFile(fd.get(), static_cast<std::size_t>(st.st_size));
-    if (!bytes) return reason(configName, errno);
-    return writeFreshFile(file, backupTempName, *bytes, st.st_mode & 07777);
-}
-
-// cv.cfg no longer names the file the load read, or it was changed since:
-// nothing is overwritten, and the run's version is kept in new.cfg.
-std::string keepRunVersion(std::string_view bytes) {
-    TemporaryFile file;
-    const std::string intro = "cv.cfg was changed while Varnoset ran, not saved: ";
-    if (auto error = writeFreshFile(file, newName, bytes, loadedFile.mode)) return intro + *error;
-    file.keep();
-    syncDirectory(".");
-    return intro + "your edits are in new.cfg";
-}
-
-// Replaces the loaded file with bytes and rotates the backup. Returns the
-// alert to show, if any.
-std::optional<std::string> replaceConfig(std::string_view bytes) {
-    const std::string notSaved = "Not saved, cv.cfg kept: ";
-    auto target = findLoadedFile();
-    if (!target) return keepRunVersion(bytes);
-    // The backup's own names cannot also be the file it backs up.
-    const std::string directory = directoryOf(target->path);
-    const bool here = isCurrentDirectory(directory);
-    const std::string name = target->path.substr(target->path.rfind('/') + 1);
-    if (target->link && here && (name == backupName || name == backupTempName || name == newName))
-        return notSaved + "cv.cfg is a link to " + name;
-    struct stat st {};
-    if (lstat(backupName, &st) == 0 && S_ISDIR(st.st_mode))
-        return notSaved + backupName + " is a directory";
-
-    // The new file is written beside the file it replaces, so that the
-    // rename is one atomic step on that file system.
-    const mode_t mode = target->st.st_mode & 07777;
-    TemporaryFile written;
-    if (auto error = target->link ? writeFreshFileIn(written, directory, bytes, mode)
-                                  : writeFreshFile(written, newName, bytes, mode))
-        return notSaved + *error;
-    TemporaryFile backup;
-    bool changed = false;
-    if (auto error = makeBackup(backup, *target, changed)) return notSaved + *error;
-    if (changed) {
-        written.remove();
-        return keepRunVersion(bytes);
-    }
-    if (rename(written.path().c_str(), target->path.c_str()) != 0)
-        return notSaved + reason(configName, errno);
-    written.keep();
-    // backup.tmp is now the one copy of the file as loaded: it stays.
-    backup.keep();
-    if (!here) syncDirectory(directory);
-    if (stat(target->path.c_str(), &st) == 0) loadedFile.remember(st);
-    // Only now does the older backup go: until cv.cfg was replaced it was
-    // the one a failed save leaves.
-    const bool rotated = rename(backupTempName, backupName) == 0;
-    const int rotateError = errno;
-    syncDirectory(".");  // both renames, where cv.cfg is here too
-    if (!rotated)
-        return "Saved, but the backup is backup.tmp, not backup.cfg (" +
-               std::string(std::strerror(rotateError)) + ")";
-    return std::nullopt;
 }
 
 // The save must not be cut short by a signal: it either happens whole or the
@@ -422,8 +147,11 @@ int loadConfig() {
     // Looked at before it is opened: opening a FIFO waits for a writer, and
     // a device is no configuration (/dev/zero reads without end).
     struct stat st {};
-    if (stat(configName, &st) == 0 && !S_ISREG(st.st_mode))
-        refuseLoad("cv.cfg is not a regular file");
+    const bool looked = stat(configName, &st) == 0;
+    if (looked && !S_ISREG(st.st_mode)) refuseLoad("cv.cfg is not a regular file");
+    // Only a missing file is the missing-file case: any other failure says why.
+    if (!looked && errno != ENOENT)
+        refuseLoad(std::string("cv.cfg cannot be read: ") + std::strerror(errno));
     const FileDescriptor fd(open(configName, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (fd.get() < 0 && errno == ENOENT) {
         loadMessage("No cv.cfg found..Press a key");
@@ -450,7 +178,7 @@ int loadConfig() {
     pieces.emplace_back();  // the empty extra entry that is never written back
     configLines.lines = std::move(pieces);
     configLines.lineCount = static_cast<std::int16_t>(configLines.lines.size());
-    loadedFile.remember(st);
+    rememberLoadedFile(st);
     return 1;
 }
 
@@ -458,7 +186,7 @@ void saveConfig(std::string_view newUserBlock) {
     std::optional<std::string> alert;
     {
         SignalBlock block;
-        alert = replaceConfig(
+        alert = replaceConfigFile(
             renderConfig(configLines, newUserPending == 1, newUserIndex, newUserBlock));
     }
     if (alert) {
@@ -539,5 +267,5 @@ void resetConfigStore() {
     configLines = ConfigLines{};
     newUserPending = 0;
     newUserIndex = 0;
-    loadedFile = LoadedFile{};
+    forgetLoadedFile();
 }

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <string>
 #include <vector>
 
@@ -21,7 +21,9 @@ struct ConsoleState {
     bool fileText = false;      // what is written now is the file's text
     bool pasteRefused = false;  // the paste under way has rung for a refused character
     int pendingScan = -1;       // second half of an extended key
-    std::deque<int> clickKeys;  // the rest of the keys a click stands for
+    // The rest of the keys a click stands for, a handful. A vector: unlike a
+    // deque it allocates nothing when made, before main could catch it.
+    std::vector<int> clickKeys;
 };
 
 ConsoleState state;
@@ -258,7 +260,7 @@ int readKey(const InputMeaning& meaning) {
     int key = 0;
     if (!state.clickKeys.empty()) {
         key = state.clickKeys.front();
-        state.clickKeys.pop_front();
+        state.clickKeys.erase(state.clickKeys.begin());
     } else {
         if (!backend) endProgram(1, ExitView::keepTopRow);
         present();
@@ -344,4 +346,13 @@ std::uint8_t cellAttribute(int x, int y) {
 
 bool cellIsFileText(int x, int y) {
     return validRect(x, y, x, y) && screenCells.fileText[cellIndex(x, y)];
+}
+
+bool roomFor(std::size_t bytes) {
+    // Through a volatile pointer: a compiler may drop an allocation that is
+    // freed unused, and the test with it.
+    void* volatile room = std::malloc(bytes);
+    if (room == nullptr) return false;
+    std::free(room);
+    return true;
 }

@@ -163,3 +163,8 @@ TextWindow activeTextWindow();
 std::uint8_t cellChar(int x, int y);
 std::uint8_t cellAttribute(int x, int y);
 bool cellIsFileText(int x, int y);
+
+// Whether bytes could be allocated now, for code that cannot report a
+// failed allocation itself (the C++ runtime's reserve for throwing, the
+// terminal library's set-up) to be given room first.
+bool roomFor(std::size_t bytes);

@@ -95,10 +95,19 @@ volatile sig_atomic_t resumePending = 0;
 
 constexpr int fatalSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
+// A terminal left non-blocking (by another program on it) answers EAGAIN
+// when its buffer is full: wait for it to take more, but not for ever, as a
+// stopped terminal never will.
 void writeAll(const char* text, std::size_t length) {
+    int waits = 0;
     while (length > 0) {
         const ssize_t n = ::write(outputFd, text, length);
         if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && waits++ < 20) {
+            pollfd out{outputFd, POLLOUT, 0};
+            ::poll(&out, 1, 100);
+            continue;
+        }
         if (n <= 0) return;
         text += n;
         length -= static_cast<std::size_t>(n);

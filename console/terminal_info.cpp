@@ -38,9 +38,18 @@ std::string capability(const char* name) {
 
 }  // namespace
 
+// The terminal library does not always report an allocation that failed:
+// tigetstr reads through a name table it allocates on first use and takes
+// a null one for a table. So there must be room for its set-up beforehand.
+constexpr std::size_t librarySetUpRoom = 128 * 1024;
+
 bool readTerminalInfo(const char* term, int fd, TerminalInfo& info, std::string& error) {
+    if (!roomFor(librarySetUpRoom)) {
+        error = "out of memory";
+        return false;
+    }
     int status = 0;
-    if (setupterm(term, fd, &status) != OK) {
+    if (setupterm(term, fd, &status) != OK || cur_term == nullptr) {
         if (status == -1) {
             error = "no terminfo database found";
         } else {

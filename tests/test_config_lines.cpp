@@ -42,34 +42,6 @@ const std::string notSaved = "Not saved, cv.cfg kept: ";
 const std::string keptInNewCfg =
     "cv.cfg was changed while Varnoset ran, not saved: your edits are in new.cfg";
 
-// The whole top row, as a fatal alert leaves it.
-std::string topRowOf(const std::string& message) {
-    return message + std::string(80 - message.size(), ' ');
-}
-
-// Every file and link under the directory, with its bytes or its target.
-std::map<std::string, std::string> snapshot(const fs::path& root) {
-    std::map<std::string, std::string> out;
-    for (const auto& entry : fs::recursive_directory_iterator(root)) {
-        const std::string name = entry.path().lexically_relative(root).string();
-        if (entry.is_symlink())
-            out[name] = "-> " + fs::read_symlink(entry.path()).string();
-        else if (entry.is_regular_file())
-            out[name] = readFile(entry.path());
-    }
-    return out;
-}
-
-// Runs the save and reports the exit status it ended the run with, if any.
-int saveAndCatch() {
-    try {
-        saveConfig(takePendingUserBlock());
-    } catch (const ProgramEnd& end) {
-        return end.status;
-    }
-    return 0;
-}
-
 }  // namespace
 
 TEST(ConfigPieces, LinesBecomePiecesOfAtMost149Characters) {
@@ -419,6 +391,16 @@ TEST(ConfigSave, FileReplacedOrChangedSinceTheLoadIsNotOverwritten) {
          }},
         {"changed in place", plain,
          [](const ScratchDir&) { std::ofstream("cv.cfg", std::ios::app) << "Mood c\r\n"; }},
+        // As dd conv=notrunc or an editor that writes in place would: only
+        // the time tells.
+        {"changed in place, same size", plain,
+         [](const ScratchDir&) {
+             struct stat st {};
+             stat("cv.cfg", &st);
+             std::fstream("cv.cfg", std::ios::in | std::ios::out) << "Mood c";
+             const timespec times[] = {st.st_atim, {st.st_mtim.tv_sec + 1, st.st_mtim.tv_nsec}};
+             utimensat(AT_FDCWD, "cv.cfg", times, 0);
+         }},
         {"removed", plain, [](const ScratchDir&) { fs::remove("cv.cfg"); }},
         {"link pointed at another user's file", linked,
          [](const ScratchDir&) {

@@ -144,11 +144,6 @@ std::string randomBytes(std::size_t count, bool withNul) {
     return bytes;
 }
 
-mode_t modeOf(const char* name) {
-    struct stat st {};
-    return lstat(name, &st) == 0 ? st.st_mode & 07777 : 0;
-}
-
 }  // namespace
 
 TEST(HostileConfigLoad, RefusedFilesSayWhyEndWithStatus1AndTouchNothing) {
@@ -420,7 +415,7 @@ TEST(HostileConfigEditors, WizardFindsTheFirstBlockWhereverItStands) {
     }
 }
 
-TEST(HostileConfigSave, LinksAndReadOnlyFilesAreWorkedThrough) {
+TEST(HostileConfigSave, LinksAndReadOnlyBackupsAreWorkedThrough) {
     const std::string original = "Swap        Yes\r\n";
     const std::string saved = original + defaultBlock(1);
     struct Case {
@@ -439,14 +434,6 @@ TEST(HostileConfigSave, LinksAndReadOnlyFilesAreWorkedThrough) {
              EXPECT_TRUE(fs::is_symlink("cv.cfg")) << what;
              EXPECT_EQ(fs::read_symlink("cv.cfg"), "real/corvane.cfg") << what;
              EXPECT_EQ(d.read("real/corvane.cfg"), saved) << what;
-         }},
-        {"cv.cfg read-only",
-         [&](const ScratchDir& d) {
-             d.write("cv.cfg", original);
-             chmod("cv.cfg", 0444);
-         },
-         [&](const ScratchDir&, const std::string& what) {
-             EXPECT_EQ(modeOf("cv.cfg"), 0444u) << what;
          }},
         {"backup.cfg read-only",
          [&](const ScratchDir& d) {

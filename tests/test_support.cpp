@@ -197,3 +197,29 @@ std::vector<int> operator+(std::vector<int> a, const std::vector<int>& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
 }
+
+std::string topRowOf(const std::string& message) {
+    return message + std::string(80 - message.size(), ' ');
+}
+
+std::map<std::string, std::string> snapshot(const std::filesystem::path& root) {
+    namespace fs = std::filesystem;
+    std::map<std::string, std::string> out;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        const std::string name = entry.path().lexically_relative(root).string();
+        if (entry.is_symlink())
+            out[name] = "-> " + fs::read_symlink(entry.path()).string();
+        else if (entry.is_regular_file())
+            out[name] = readFile(entry.path());
+    }
+    return out;
+}
+
+int saveAndCatch() {
+    try {
+        saveConfig(takePendingUserBlock());
+    } catch (const ProgramEnd& end) {
+        return end.status;
+    }
+    return 0;
+}

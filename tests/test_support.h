@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <initializer_list>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -103,3 +104,10 @@ std::vector<char32_t> iconvUpperHalf(int codePage);
 
 // Replaces the CR LF line ends of readable test text.
 std::string crlf(std::string_view text);
+
+// The whole top row, as a fatal alert leaves it.
+std::string topRowOf(const std::string& message);
+// Every file and link under the directory, with its bytes or its target.
+std::map<std::string, std::string> snapshot(const std::filesystem::path& root);
+// Runs the save and reports the exit status it ended the run with, if any.
+int saveAndCatch();

@@ -8,6 +8,7 @@ with status 1 and the terminal is given back, and cv.cfg is kept as it was.
 
 import os
 import random
+import re
 import sys
 import time
 import unittest
@@ -75,11 +76,52 @@ class HostileFiles(unittest.TestCase):
             self.assertEqual(s.read("cv.cfg"), sample)
             check_terminal_given_back(self, s)
 
-    def test_memory_running_out_gives_the_terminal_back(self):
+    def skip_under_sanitizer(self):
         if b"__asan_init" in read(PROGRAM):
             self.skipTest("AddressSanitizer's allocator ends the program itself when memory "
                           "runs out (its operator new never throws), and a memory limit keeps "
                           "it from starting")
+
+    def test_start_up_under_every_small_memory_limit_ends_cleanly(self):
+        """From the first static initialiser to the start window, running out
+        ends the run with one line and status 1 (or the loader's 127 before
+        any of the program runs), never by a signal, and touches no file."""
+        self.skip_under_sanitizer()
+        sample = read(SAMPLE)
+        outcomes = {}
+        for limit in range(2800, 4800, 40):
+            shell, args = limited(f"ulimit -v {limit}")
+            with self.subTest(limit=limit), Session(shell, args=args,
+                                                     files={"cv.cfg": sample}) as s:
+                # Passes the splash with a key until the start window shows
+                # or the run has ended; the deadline only guards a hang.
+                deadline = time.monotonic() + 20
+                while not s.exited() and START_WINDOW not in s.screen():
+                    self.assertLess(time.monotonic(), deadline, s.screen())
+                    s.wait_for_stable(quiet=0.2)
+                    if not s.exited() and START_WINDOW not in s.screen():
+                        s.send(" ")
+                if not s.exited():
+                    outcomes[limit] = "started"
+                    continue
+                status = s.wait_for_exit()
+                outcomes[limit] = status
+                self.assertIn(status, (1, 127), s.screen())
+                self.assertEqual(s.files(), ["cv.cfg"])
+                self.assertEqual(s.read("cv.cfg"), sample)
+                # The terminal's answer to the start's query may come after
+                # the end and be echoed: it is no line of the program's.
+                shown = re.sub(r"\^\[\[\?[0-9;]*c", "", s.screen())
+                lines = [line for line in shown.splitlines() if line.strip()]
+                if status == 1:
+                    self.assertEqual(lines, ["varnoset: out of memory"])
+        # The range must reach from the loader's failure to a whole start.
+        self.assertIn(127, outcomes.values())
+        self.assertIn(1, outcomes.values())
+        self.assertIn("started", outcomes.values())
+
+    def test_memory_running_out_gives_the_terminal_back(self):
+        self.skip_under_sanitizer()
         # The largest file the table holds, under a limit a little above
         # what the program uses at the start window: the load runs out.
         widest = (b"x" * 148 + b"\r\n") * 32766

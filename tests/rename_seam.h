@@ -1,0 +1,10 @@
+// A seam around rename(2) in the test program: a test can act in the window
+// between the save's write and its rename, where another user could.
+#pragma once
+
+#include <functional>
+
+// Runs once, just before the next rename, with its two names.
+void beforeNextRename(std::function<void(const char* from, const char* to)> act);
+// Runs once, just after the next rename has been made.
+void afterNextRename(std::function<void(const char* from, const char* to)> act);
