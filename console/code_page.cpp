@@ -45,9 +45,12 @@ void buildReverse(CodePage& page) {
         if (cp == 0) continue;
         page.reverse[page.reverseCount++] = {cp, static_cast<std::uint8_t>(128 + b)};
     }
-    std::stable_sort(
-        page.reverse.begin(), page.reverse.begin() + page.reverseCount,
-        [](const ReverseEntry& a, const ReverseEntry& b) { return a.codePoint < b.codePoint; });
+    // Not stable_sort: its buffer would be allocated before main, where
+    // running out cannot be caught. The byte orders equal code points.
+    std::sort(page.reverse.begin(), page.reverse.begin() + page.reverseCount,
+              [](const ReverseEntry& a, const ReverseEntry& b) {
+                  return a.codePoint != b.codePoint ? a.codePoint < b.codePoint : a.byte < b.byte;
+              });
 }
 
 CodePage makeDefault() {
