@@ -28,8 +28,11 @@ std::size_t cellOffset(int x, int y) {
     return static_cast<std::size_t>((y - 1) * screenColumns + (x - 1)) * 2;
 }
 
-void present() {
-    if (backend) backend->present(screenCells, state.cursorColumn, state.cursorRow, state.shape);
+void present(InputMeaning::Place rest = {}) {
+    if (!backend) return;
+    if (rest.column < 1 || rest.column > screenColumns || rest.row < 1 || rest.row > screenRows)
+        rest = {state.cursorColumn, state.cursorRow};
+    backend->present(screenCells, rest.column, rest.row, state.shape);
 }
 
 void blankRow(int row, int left, int right, std::uint8_t attribute) {
@@ -226,12 +229,16 @@ int readKey(const InputMeaning& meaning) {
         state.clickKeys.pop_front();
     } else {
         if (!backend) endProgram(1, ExitView::keepTopRow);
-        present();
+        present(meaning.cursorRest());
         // A plain NUL would read as the start of an extended key: drop it.
         while (key == 0) {
             key = backend->nextKey();
             if (isPasted(key)) {
                 if (!meaning.takesPaste()) key = 0;
+            } else if (isHighAlt(key)) {
+                const int digit = (key >> 12) & 7;
+                key = meaning.altDigitsAreFunctionKeys() ? extendedKey | (scan::f1 + digit - 1)
+                                                         : key & 0xFF;
             } else if (isPointer(key)) {
                 const std::vector<int> keys = meaning.keysFor(pointerEventOf(key));
                 key = keys.empty() ? 0 : keys.front();

@@ -53,6 +53,16 @@ constexpr PointerEvent pointerEventOf(int input) {
 constexpr bool isPasted(int input) {
     return (input & ~0xFF) == pastedKey;
 }
+// Alt+1 to Alt+7 where the terminal sends Alt as an eight-bit character
+// (U+00B1 to U+00B7): the digit, and the code page 437 byte the character is
+// as text (0: none). Function keys where the screen takes no text, else text.
+constexpr int highAltInput = 0x10000;
+constexpr int highAltDigit(int digit, int text) {
+    return highAltInput | digit << 12 | (text > 0 ? text : 0);
+}
+constexpr bool isHighAlt(int input) {
+    return (input & ~0x7FFF) == highAltInput;
+}
 
 // What the screen waiting for a key makes of a click and of a paste. readKey()
 // reads with a meaning that has none: clicks and pastes are ignored there.
@@ -64,6 +74,15 @@ class InputMeaning {
     virtual std::vector<int> keysFor(const PointerEvent&) const { return {}; }
     // Whether pasted text is typed here.
     virtual bool takesPaste() const { return false; }
+    // Whether Alt+1 to Alt+7 sent as characters are the function keys here.
+    virtual bool altDigitsAreFunctionKeys() const { return false; }
+    // Where the terminal's cursor rests while this screen waits (absolute,
+    // 1-based), so a screen reader follows the selection; {0, 0}: the
+    // console's own cursor.
+    struct Place {
+        int column = 0, row = 0;
+    };
+    virtual Place cursorRest() const { return {}; }
 };
 
 // How the terminal is left when the run ends.

@@ -170,6 +170,8 @@ ScreenWriter::ScreenWriter(TerminalStrings strings) : t_(std::move(strings)) {
     acs_ = !t_.utf8 && !t_.smacs.empty() && !t_.rmacs.empty() && !t_.acsc.empty();
     sgr0ClearsAcs_ = !t_.rmacs.empty() && t_.sgr0.find(t_.rmacs) != std::string::npos;
     cvvisShows_ = setsPrivateMode(t_.cvvis, 25);
+    cvvisJoined_ = cvvisShows_ && t_.cvvis.find(';') != std::string::npos &&
+                   t_.cvvis.find('\x1b', 1) == std::string::npos;
 
     // The colour settings of each DOS colour; the key of a colour is the
     // first one with the same setting, so equal settings are never resent.
@@ -209,7 +211,12 @@ ScreenWriter::ScreenWriter(TerminalStrings strings) : t_(std::move(strings)) {
         const bool bright = (foreground & 8) != 0;
         look.blink = canBlink && (a & 0x80) != 0;
         if (colour_) {
-            look.fg = foregroundKey[foreground];
+            // Eight colours: bright text on its own colour (white on light
+            // grey) would be bold on the same colour, which mlterm draws all
+            // but alike. Black keeps it readable.
+            const bool sameColour = palette == Palette::ansi && t_.colours < 16 && bright &&
+                                    background != 0 && (foreground & 7) == background;
+            look.fg = foregroundKey[sameColour ? 0 : foreground];
             look.bg = backgroundKey[background];
             // Eight colours: a bright foreground is the bold form of its colour.
             look.bold = canBold && bright && palette == Palette::ansi && t_.colours < 16;
@@ -615,7 +622,10 @@ std::string ScreenWriter::update(const ScreenImage& cells, int cursorColumn, int
 
     std::string out;
     if (visibility == 0 && visibility_ != 0) out += t_.civis;
-    const int target = visible ? row : -1;
+    // Shown or not, the cursor rests where the program put it: a screen
+    // reader or braille display reads the screen there.
+    const bool placed = visible || (cursorColumn != unplaced && cursorRow != unplaced);
+    const int target = placed && row >= 0 && row < rows ? row : -1;
     if (!known_) {
         out += render(state_, cells, viewTop, true, target, column);
         known_ = true;
@@ -643,6 +653,10 @@ std::string ScreenWriter::update(const ScreenImage& cells, int cursorColumn, int
     if (visibility != visibility_) {
         if (visibility == 1) {
             out += t_.cnorm;
+        } else if (visibility == 2 && cvvisJoined_) {
+            // libvterm reads only the first mode of Escape [ ? 12 ; 25 h, and
+            // the blinking it adds is the field's own: mode 25 alone shows it.
+            out += "\x1b[?25h";
         } else if (visibility == 2) {
             // A very-visible string that does not show the cursor by itself
             // only changes the look of a shown one.

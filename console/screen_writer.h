@@ -21,7 +21,8 @@
 enum class Palette { none, ansi, table256, direct };
 
 // The form a terminal gets: colours (terminfo's colors), rgb (its RGB flag),
-// xterm (the terminal is xterm itself), and the settings COLORTERM,
+// xterm (the terminal is xterm itself, or mlterm: both draw 256 colours
+// whatever their TERM says), and the settings COLORTERM,
 // VARNOSET_PALETTE and NO_COLOR (null if unset).
 Palette choosePalette(int colours, bool rgb, const char* colorTerm, bool xterm, const char* choice,
                       const char* noColor);
@@ -84,7 +85,9 @@ class ScreenWriter {
     void forget();
     // The bytes that make the terminal show screen rows viewTop+1 onwards
     // from its first row, with the cursor at the 1-based screen position in
-    // the given shape (0 hidden, 1 block, 2 normal).
+    // the given shape (0 hidden, 1 block, 2 normal). A hidden cursor rests
+    // there too, unless its position is unplaced: then wherever the writes end.
+    static constexpr int unplaced = 0;
     std::string update(const ScreenImage& cells, int cursorColumn, int cursorRow, int cursorShape,
                        int viewTop);
 
@@ -144,6 +147,7 @@ class ScreenWriter {
     bool acs_ = false;  // line drawing goes through the alternate character set
     bool sgr0ClearsAcs_ = false;
     bool cvvisShows_ = false;
+    bool cvvisJoined_ = false;  // cvvis sets mode 25 and others in one sequence
     std::array<Look, 256> looks_{};
     std::array<Glyph, 256> glyphs_{};
     // Expansions kept for reuse; cup is expanded afresh each time, since

@@ -150,6 +150,9 @@ def expected_look(attribute, colours, palette=None):
     bright = bool(fg & 8)
     if colours >= 16:
         return (ansi + 8 if bright else ansi, ANSI_OF_DOS[bg], False, bool(attribute & 0x80))
+    # Bold on its own colour (white on light grey) would not show: black.
+    if bright and bg != 0 and (fg & 7) == bg:
+        ansi = 0
     return (ansi, ANSI_OF_DOS[bg], bright, bool(attribute & 0x80))
 
 
