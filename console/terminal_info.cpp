@@ -144,7 +144,8 @@ bool readTerminalInfo(const char* term, int fd, TerminalInfo& info, std::string&
     }
     // A terminal that does not know DCS (the Linux console) would show the
     // question as text: asked only where DECSCUSR is likely.
-    info.asksCursorStyle = !info.cursorStyle.empty() || info.xtermLike;
+    info.asksCursorStyle =
+        !info.cursorStyle.empty() || info.xtermLike || !capability("kmous").empty();
     info.reportsMouse = !capability("kmous").empty();
     info.pasteOn = capability("BE");
     info.pasteOff = capability("BD");

@@ -172,10 +172,10 @@ def dos_background(c):
 # -- terminfo ----------------------------------------------------------------
 
 
-def require_terminfo(term):
+def require_terminfo(term, package="ncurses-base"):
     require_tool("infocmp", "ncurses-bin")
     if subprocess.run(["infocmp", term], capture_output=True).returncode != 0:
-        raise AssertionError(f"no terminfo for {term} (Debian: ncurses-base)")
+        raise AssertionError(f"no terminfo for {term} (Debian: {package})")
 
 
 def capability(term, name):
