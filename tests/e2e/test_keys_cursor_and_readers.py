@@ -84,6 +84,20 @@ class Pty(pty_session.Session):
         self.send(b"\x1b")
         return self.wait(limit_s=10)
 
+    def into_first_mood(self, *writes):
+        """Each write in turn into the first mood's field, then Enter, and out
+        through the list and the menu; the saved mood lines."""
+        self.to_menu()
+        self.key(F1)
+        self.key(b"\r")
+        for data in writes:
+            self.key(data)
+        assert self.running(), "the program ended inside the field"
+        self.key(b"\r")
+        self.key(b"\x1b", quiet=0.4)
+        assert self.quit() == 0, "the run did not end well"
+        return self.saved()
+
 
 class AltKeys(unittest.TestCase):
     def test_alt_x_in_the_menu_ends_nothing(self):
@@ -98,15 +112,8 @@ class AltKeys(unittest.TestCase):
 
     def test_alt_b_in_a_field_keeps_what_was_typed(self):
         with Pty() as p:
-            p.to_menu()
-            p.key(F1)
-            p.key(b"\r")
-            p.key(b"!!")
-            p.key(b"\x1bb")  # Alt+B: nothing, the field stays open
-            p.key(b"?\r")
-            p.key(b"\x1b", quiet=0.4)
-            self.assertEqual(p.quit(), 0)
-            self.assertIn(FIRST_MOOD + b"!!?\r\n", p.saved())
+            # Alt+B: nothing, the field stays open.
+            self.assertIn(FIRST_MOOD + b"!!?\r\n", p.into_first_mood(b"!!", b"\x1bb", b"?"))
 
     def test_escape_then_a_sequence_is_that_key_and_escape_twice_is_two(self):
         with Pty() as p:
@@ -275,18 +282,10 @@ class PastedSymbols(unittest.TestCase):
         # ← is 27 (Escape) and ♪ 13 (Enter) in code page 437.
         for how in ("pasted", "typed"):
             with self.subTest(how), Pty() as p:
-                p.to_menu()
-                p.key(F1)
-                p.key(b"\r")
                 symbols = "x←♪◄↔y".encode()
-                p.key(b"\x1b[200~" + symbols + b"\x1b[201~" if how == "pasted" else symbols)
-                p.key(b"z")
-                self.assertTrue(p.running())
-                p.key(b"\r")
-                p.key(b"\x1b", quiet=0.4)
-                self.assertEqual(p.quit(), 0)
+                sent = b"\x1b[200~" + symbols + b"\x1b[201~" if how == "pasted" else symbols
                 # ◄ and ↔ (17 and 29) are controls too: none is taken.
-                self.assertIn(FIRST_MOOD + b"xyz\r\n", p.saved())
+                self.assertIn(FIRST_MOOD + b"xyz\r\n", p.into_first_mood(sent, b"z"))
 
     def test_a_paste_answers_no_press_a_key_prompt(self):
         with Pty() as p:
