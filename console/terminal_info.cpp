@@ -142,10 +142,9 @@ bool readTerminalInfo(const char* term, int fd, TerminalInfo& info, std::string&
         if (out != nullptr) info.cursorColour = withoutPadding(out);
         info.cursorColourReset = capability("Cr");
     }
-    // A terminal that does not know DCS (the Linux console) would show the
-    // question as text: asked only where DECSCUSR is likely.
-    info.asksCursorStyle =
-        !info.cursorStyle.empty() || info.xtermLike || !capability("kmous").empty();
+    // A terminal that does not know DCS would show the question as text (the
+    // Linux console, which has kmous too): asked only where DECSCUSR is likely.
+    info.asksCursorStyle = !info.cursorStyle.empty() || info.xtermLike;
     info.reportsMouse = !capability("kmous").empty();
     info.pasteOn = capability("BE");
     info.pasteOff = capability("BD");

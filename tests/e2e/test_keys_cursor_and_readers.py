@@ -174,6 +174,15 @@ class CursorStyle(unittest.TestCase):
                     self.assertEqual(out.count(set_), 1)
                     self.assertGreater(out.rfind(back), out.rfind(set_))
 
+    def test_terminals_that_may_not_know_dcs_are_not_asked(self):
+        # The Linux console would show the question as text.
+        for term in ("linux", "vt100"):
+            with self.subTest(term), Pty(term) as p:
+                p.to_menu()
+                self.assertEqual(p.quit(), 0)
+                self.assertNotIn(b"\x1bP", bytes(p.output))
+                self.assertNotIn(b" q", bytes(p.output).replace(b"Press", b""))
+
     def test_the_field_cursor_is_shown_with_mode_25_alone(self):
         with Pty() as p:
             p.to_menu()
