@@ -98,7 +98,8 @@ class Backend {
     virtual void present(const ScreenImage& cells, int cursorColumn, int cursorRow,
                          int cursorShape) = 0;
     // Blocks for one key: a code page 437 byte, or extendedKey | scan code;
-    // or a pasted character or a mouse report on a screen cell (see above).
+    // or a pasted character, Alt+digit as a character, or a mouse report on
+    // a screen cell (see above).
     virtual int nextKey() = 0;
     virtual void bell() = 0;
     virtual void tone(int hertz) = 0;

@@ -397,7 +397,10 @@ void KeyDecoder::feedString(std::uint8_t byte) {
         return;
     }
     if (byte == 0x07 || byte == 0x18 || byte == 0x1A) {
-        finish(-1);  // BEL ends an OSC; CAN and SUB cancel any string
+        // BEL ends an OSC (and, from some terminals, a DCS); CAN and SUB
+        // cancel any string.
+        if (byte == 0x07 && deviceString_) noteDeviceString();
+        finish(-1);
         return;
     }
     if (byte < 0x20) {

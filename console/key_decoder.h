@@ -1,6 +1,7 @@
 // Turns the bytes a terminal sends into the program's key codes: code page 437
-// bytes, or extendedKey | scan code. It keeps no clock: the caller reports how
-// much time passed without input, so tests can drive it with synthetic time.
+// bytes, or extendedKey | scan code (Escape then a key is that key with Alt),
+// and the inputs of console.h that are no key of their own. It keeps no clock: the caller reports
+// how much time passed without input, so tests can drive it with synthetic time.
 #pragma once
 
 #include <cstdint>

@@ -107,6 +107,14 @@ const std::vector<Case> plainCases = {
     {"UTF-8 three-byte", "\xe2\x96\x91\xe2\x95\x90\xe2\x82\xa7", {0xB0, 0xCD, 0x9E}},
     {"UTF-8 no-break space", "\xc2\xa0", {0xFF}},
     {"UTF-8 without a CP437 byte", "\xe2\x82\xac\xf0\x9f\x98\x80x", {'x'}},
+    // Code page 437 draws these for control codes; typed, they are none.
+    {"symbols of control codes", "\xe2\x86\x90\xe2\x99\xaa\xe2\x97\x84x", {'x'}},
+    // Alt+1..7 as eight-bit characters: the digit and the text they are.
+    {"U+00B1 to U+00B7",
+     "\xc2\xb1\xc2\xb2\xc2\xb3\xc2\xb4\xc2\xb5\xc2\xb6\xc2\xb7",
+     {highAltDigit(1, 0xF1), highAltDigit(2, 0xFD), highAltDigit(3, 0), highAltDigit(4, 0),
+      highAltDigit(5, 0xE6), highAltDigit(6, 0), highAltDigit(7, 0xFA)}},
+    {"U+00B0 and U+00B8 are plain text", "\xc2\xb0\xc2\xb8", {0xF8}},
 };
 
 // Never a stray character, never a wait.
@@ -396,6 +404,29 @@ TEST(KeyDecoder, UnambiguousEscapeNeverWaitsNorGuesses) {
     // Escape ahead of a key is Alt with it, as without the protocol.
     decoder.feed("\x1bx");
     EXPECT_EQ(drain(decoder), (std::vector<int>{altX}));
+}
+
+TEST(KeyDecoder, CursorStyleAnswer) {
+    const struct {
+        const char* name;
+        std::string bytes;
+        int style;
+    } answers[] = {
+        {"a blinking bar", "\x1bP1$r5 q\x1b\\", 5},
+        {"ended by BEL, keys around",
+         "a\x1bP1$r2 q\x07"
+         "b",
+         2},
+        {"no style kept", "\x1bP0$r\x1b\\", KeyDecoder::unanswered},
+        {"another setting's answer", "\x1bP1$r0;1m\x1b\\", KeyDecoder::unanswered},
+        {"no number", "\x1bP1$r q\x1b\\", KeyDecoder::unanswered},
+        {"another string", "\x1b]11;rgb:0/0/0\x1b\\\x1b_1$r3 q\x1b\\", KeyDecoder::unanswered},
+    };
+    for (const auto& a : answers) {
+        KeyDecoder decoder;
+        decoder.feed(a.bytes);
+        EXPECT_EQ(decoder.cursorStyleAnswer(), a.style) << a.name;
+    }
 }
 
 TEST(KeyDecoder, KeyboardProtocolAnswer) {
