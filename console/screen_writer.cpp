@@ -24,6 +24,11 @@ static_assert(sizeof asciiGlyphs == 257);
 constexpr int ansiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 // A blank shows nothing but its background.
+// Blocks and shades: pictures rather than text.
+bool isPicture(std::uint8_t byte) {
+    return (byte >= 0xB0 && byte <= 0xB2) || (byte >= 0xDB && byte <= 0xDF);
+}
+
 bool isBlank(std::uint8_t byte) {
     return byte == 0 || byte == ' ' || byte == 255;
 }
@@ -211,12 +216,7 @@ ScreenWriter::ScreenWriter(TerminalStrings strings) : t_(std::move(strings)) {
         const bool bright = (foreground & 8) != 0;
         look.blink = canBlink && (a & 0x80) != 0;
         if (colour_) {
-            // Eight colours: bright text on its own colour (white on light
-            // grey) would be bold on the same colour, which mlterm draws all
-            // but alike. Black keeps it readable.
-            const bool sameColour = palette == Palette::ansi && t_.colours < 16 && bright &&
-                                    background != 0 && (foreground & 7) == background;
-            look.fg = foregroundKey[sameColour ? 0 : foreground];
+            look.fg = foregroundKey[foreground];
             look.bg = backgroundKey[background];
             // Eight colours: a bright foreground is the bold form of its colour.
             look.bold = canBold && bright && palette == Palette::ansi && t_.colours < 16;
@@ -228,6 +228,19 @@ ScreenWriter::ScreenWriter(TerminalStrings strings) : t_(std::move(strings)) {
             const bool light = (background & 2) != 0;
             look.reverse = canReverse && light;
             look.bold = canBold && bright && (light || background == 0);
+        }
+    }
+
+    // Eight colours: bright text on its own colour (white on light grey)
+    // would be bold on the same colour, which mlterm draws all but alike:
+    // black keeps it readable. Blocks and shades keep their colour, as they
+    // make pictures (the logo) whose halves must differ.
+    pictureLooks_ = looks_;
+    if (colour_ && palette == Palette::ansi && t_.colours < 16) {
+        for (int a = 0; a < 256; ++a) {
+            const int foreground = a & 0x0F, background = (a >> 4) & 0x07;
+            if ((foreground & 8) && background != 0 && (foreground & 7) == background)
+                looks_[a].fg = foregroundKey[0];
         }
     }
 
@@ -287,6 +300,10 @@ void ScreenWriter::forget() {
     state_.shown.fill(unknownCell);
 }
 
+const ScreenWriter::Look& ScreenWriter::lookOf(std::uint8_t byte, std::uint8_t attribute) const {
+    return isPicture(byte) ? pictureLooks_[attribute] : looks_[attribute];
+}
+
 // What a cell looks like: its byte and attribute, or for a blank a space and
 // the background alone. No other byte stands for a space, and no cell for
 // unknownCell (255 is a blank).
@@ -300,7 +317,7 @@ std::uint16_t ScreenWriter::appearance(std::uint8_t byte, std::uint8_t attribute
 
 // Whether writing the cell with the pen as it stands shows what it should.
 bool ScreenWriter::looksRight(const State& s, std::uint8_t byte, std::uint8_t attribute) const {
-    const Look& look = looks_[attribute];
+    const Look& look = lookOf(byte, attribute);
     const Pen& pen = s.pen;
     auto same = [](std::int8_t flag, bool wanted) { return flag == (wanted ? yes : no); };
     if (colour_ ? pen.bg != look.bg : !same(pen.reverse, look.reverse)) return false;
@@ -438,8 +455,9 @@ void ScreenWriter::moveTo(std::string& out, State& s, int row, int column,
 }
 
 // Sets what the cell needs and only that: a blank needs its background alone.
-void ScreenWriter::setLook(std::string& out, State& s, std::uint8_t attribute, bool blank) {
-    const Look& want = looks_[attribute];
+void ScreenWriter::setLook(std::string& out, State& s, std::uint8_t byte, std::uint8_t attribute,
+                           bool blank) {
+    const Look& want = lookOf(byte, attribute);
     Pen& pen = s.pen;
     std::string add;
     bool mustReset = false;
@@ -553,7 +571,7 @@ std::string ScreenWriter::render(State& s, const ScreenImage& cells, int viewTop
             }
             moveTo(out, s, row, x, line);
             if (!isBlank(byte)) {
-                setLook(out, s, attribute, false);
+                setLook(out, s, byte, attribute, false);
                 putGlyph(out, s, byte);
                 shown[x] = wanted;
                 ++x;
@@ -562,7 +580,7 @@ std::string ScreenWriter::render(State& s, const ScreenImage& cells, int viewTop
                 s.placed = x < screenColumns;
                 continue;
             }
-            setLook(out, s, attribute, true);
+            setLook(out, s, byte, attribute, true);
             // The blanks on this background from here, and the last that changed.
             int end = x, y = x;
             while (y < screenColumns && appearance(line[y * 2], line[y * 2 + 1]) == wanted) {

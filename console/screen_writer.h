@@ -75,7 +75,9 @@ class ScreenWriter {
 
     explicit ScreenWriter(TerminalStrings strings);
 
+    // How text in the attribute is shown; lookOf: any byte, pictures too.
     const Look& look(std::uint8_t attribute) const { return looks_[attribute]; }
+    const Look& lookOf(std::uint8_t byte, std::uint8_t attribute) const;
 
     // The terminal's size in cells; what it shows is forgotten.
     void setSize(int columns, int rows);
@@ -136,7 +138,7 @@ class ScreenWriter {
     void horizontal(const State& s, int row, int from, int to, const std::uint8_t* line,
                     Shortest& best);
     void moveTo(std::string& out, State& s, int row, int column, const std::uint8_t* line);
-    void setLook(std::string& out, State& s, std::uint8_t attribute, bool blank);
+    void setLook(std::string& out, State& s, std::uint8_t byte, std::uint8_t attribute, bool blank);
     void putGlyph(std::string& out, State& s, std::uint8_t byte);
     void clearAll(std::string& out, State& s);
     std::string render(State& s, const ScreenImage& cells, int viewTop, bool clearFirst,
@@ -149,6 +151,7 @@ class ScreenWriter {
     bool cvvisShows_ = false;
     bool cvvisJoined_ = false;  // cvvis sets mode 25 and others in one sequence
     std::array<Look, 256> looks_{};
+    std::array<Look, 256> pictureLooks_{};  // blocks and shades
     std::array<Glyph, 256> glyphs_{};
     // Expansions kept for reuse; cup is expanded afresh each time, since
     // its 2000 forms would outweigh the rest of the writer.

@@ -530,9 +530,12 @@ std::string compare(const TerminalStrings& t, const TerminalModel& model, const 
                 right = right && c.bg == expectedColour(t, back, false) && !c.reverse;
                 if (!isBlank(byte)) {
                     const bool boldForBright = t.colours < 16 && t.palette == Palette::ansi;
-                    // Bold on its own colour would not show: black instead.
+                    // Bold text on its own colour would not show: black instead.
+                    // Blocks and shades keep their colour for the pictures.
+                    const bool picture =
+                        (byte >= 0xB0 && byte <= 0xB2) || (byte >= 0xDB && byte <= 0xDF);
                     const bool onItsOwn =
-                        boldForBright && (fore & 8) && back != 0 && (fore & 7) == back;
+                        boldForBright && (fore & 8) && back != 0 && (fore & 7) == back && !picture;
                     right = right && c.fg == expectedColour(t, onItsOwn ? 0 : fore, true) &&
                             c.bold == (boldForBright && (fore & 8)) &&
                             c.blink == ((attribute & 0x80) != 0);
