@@ -36,11 +36,14 @@ bench:
 	python3 bench/terminal_output.py --binary $(BENCH_BUILD)/varnoset --driver $(BENCH_BUILD)/bench/varnoset_headless_driver
 	python3 bench/callgrind_key.py --binary $(BENCH_BUILD)/varnoset --driver $(BENCH_BUILD)/bench/varnoset_headless_driver
 
-# `make screenshots` runs the program in a real xterm under Xvfb on a copy of
-# the sample and writes PNGs of the splash, the main menu, the mood editor
-# with a field open, the colour editor and the wizard into screenshots/
-# (doc/main-menu.png and doc/mood-editor.png in the README are two of them).
-# Needs xterm, xvfb, xdotool and imagemagick; CI does not run it.
+# `make screenshots` runs the program in real terminal emulators under Xvfb
+# on a copy of the sample and writes PNGs of the splash, the main menu, the
+# mood editor with a field open and the colour editor in each one installed
+# (xterm, kitty, urxvt, st, mlterm, konsole, zutty, xfce4-terminal), the
+# wizard in xterm, and one contact sheet of them all, terminals.png, into
+# screenshots/ (doc/main-menu.png and doc/mood-editor.png in the README are
+# two of them). It names the Debian package of each emulator not found.
+# Needs xterm, xvfb, xdotool, imagemagick and x11-utils; CI does not run it.
 .PHONY: screenshots
 screenshots: build
 	tools/screenshots.sh $(BUILD)/varnoset screenshots

@@ -122,6 +122,7 @@ void runMainMenu() {
     screenCells = mainMenuScreen();
     // A click on a function-key line is that key.
     ClickMap clicks;
+    clicks.takeAltDigitsAsFunctionKeys();
     for (std::size_t i = 0; i < keyLines.size(); ++i) {
         const int row = firstKeyLine + static_cast<int>(i);
         clicks.addKeys(row, keyLineColumn, keyLineColumn + static_cast<int>(keyLines[i].size()) - 1,

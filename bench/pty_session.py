@@ -50,13 +50,15 @@ class Session:
 
     The pty plays a terminal that answers the cursor position and device
     attributes requests and, with keyboard_protocol, the progressive keyboard
-    protocol's query; keyboard_flags is its stack of pushed flags."""
+    protocol's query; keyboard_flags is its stack of pushed flags. With
+    cursor_style (DECSCUSR's number) it answers the cursor style query too."""
 
     def __init__(self, argv, term, files=(), env_extra=None, keyboard_protocol=False,
-                 contents=None):
+                 contents=None, cursor_style=None):
         """files are (source path, name) copies; contents maps a name to the
         bytes the file is to hold."""
         self.keyboard_protocol = keyboard_protocol
+        self.cursor_style = cursor_style
         self.keyboard_flags = []
         self._tail = b""  # the end of the output, where a request may be cut
         self.workdir = tempfile.mkdtemp(prefix="varnoset-bench-")
@@ -126,10 +128,13 @@ class Session:
         split between two reads is answered once it is whole."""
         seen = self._tail + data
         last = 0
-        for match in re.finditer(rb"\x1b\[(6n|c|\?u|>(\d*)u|<(\d*)u)", seen):
+        for match in re.finditer(rb"\x1b\[(6n|c|\?u|>(\d*)u|<(\d*)u)|\x1bP\$q q\x1b\\", seen):
             last = match.end()
             what = match.group(1)
-            if what == b"6n":
+            if what is None:
+                if self.cursor_style is not None:
+                    os.write(self.fd, b"\x1bP1$r%d q\x1b\\" % self.cursor_style)
+            elif what == b"6n":
                 os.write(self.fd, b"\x1b[1;1R")
             elif what == b"c":
                 os.write(self.fd, b"\x1b[?62;22c")

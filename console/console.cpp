@@ -36,8 +36,11 @@ std::size_t cellOffset(int x, int y) {
     return cellIndex(x, y) * 2;
 }
 
-void present() {
-    if (backend) backend->present(screenCells, state.cursorColumn, state.cursorRow, state.shape);
+void present(InputMeaning::Place rest = {}) {
+    if (!backend) return;
+    if (rest.column < 1 || rest.column > screenColumns || rest.row < 1 || rest.row > screenRows)
+        rest = {state.cursorColumn, state.cursorRow};
+    backend->present(screenCells, rest.column, rest.row, state.shape);
 }
 
 void blankRow(int row, int left, int right, std::uint8_t attribute) {
@@ -263,10 +266,16 @@ int readKey(const InputMeaning& meaning) {
         state.clickKeys.erase(state.clickKeys.begin());
     } else {
         if (!backend) endProgram(1, ExitView::keepTopRow);
-        present();
+        present(meaning.cursorRest());
         // A plain NUL would read as the start of an extended key: drop it.
         while (key == 0) {
             key = backend->nextKey();
+            if (isHighAlt(key)) {
+                const int digit = (key >> 12) & 7;
+                key = meaning.altDigitsAreFunctionKeys() ? extendedKey | (scan::f1 + digit - 1)
+                      : (key & highAltRefused) != 0      ? refusedCharacter
+                                                         : key & 0xFF;
+            }
             if (key & refusedCharacter) {
                 // A field rings for a character its file cannot hold; a paste
                 // rings once for all of them (pastes with no key between are

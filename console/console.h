@@ -38,7 +38,7 @@ constexpr int up = 72, pageUp = 73, left = 75, right = 77, down = 80, pageDown =
 constexpr int keyEnter = 13, keyEscape = 27, keyBackspace = 8;
 
 // Input that is no key of its own, delivered through Backend::nextKey beside
-// the keys: a character of a paste (pastedKey | code page 437 byte, never a
+// the keys: a character of a paste (pastedKey | a byte of the file's code page, never a
 // control code) and a mouse report on a screen cell.
 constexpr int pastedKey = 0x200;
 // A character typed or pasted that the file's code page cannot hold: never a
@@ -63,6 +63,21 @@ constexpr PointerEvent pointerEventOf(int input) {
 constexpr bool isPasted(int input) {
     return (input & ~0xFF) == pastedKey;
 }
+// Alt+1 to Alt+7 where the terminal sends Alt as an eight-bit character
+// (U+00B1 to U+00B7): the digit, and the byte of the file's code page the
+// character is as text (0: none; highAltRefused: the page has no such one). Function keys where the
+// screen takes no text, else text.
+constexpr int highAltInput = 0x10000;
+constexpr int highAltRefused = 0x100;  // as text, a character the file cannot hold
+constexpr int highAltDigit(int digit, int text) {
+    return highAltInput | digit << 12 |
+           (text == refusedCharacter ? highAltRefused
+            : text > 0               ? text
+                                     : 0);
+}
+constexpr bool isHighAlt(int input) {
+    return (input & ~0x7FFF) == highAltInput;
+}
 
 // What the screen waiting for a key makes of a click and of a paste. readKey()
 // reads with a meaning that has none: clicks and pastes are ignored there.
@@ -74,6 +89,15 @@ class InputMeaning {
     virtual std::vector<int> keysFor(const PointerEvent&) const { return {}; }
     // Whether pasted text is typed here.
     virtual bool takesPaste() const { return false; }
+    // Whether Alt+1 to Alt+7 sent as characters are the function keys here.
+    virtual bool altDigitsAreFunctionKeys() const { return false; }
+    // Where the terminal's cursor rests while this screen waits (absolute,
+    // 1-based), so a screen reader follows the selection; {0, 0}: the
+    // console's own cursor.
+    struct Place {
+        int column = 0, row = 0;
+    };
+    virtual Place cursorRest() const { return {}; }
 };
 
 // How the terminal is left when the run ends.
@@ -88,9 +112,9 @@ class Backend {
     // Shows the screen; called whenever the program is about to wait.
     virtual void present(const ScreenImage& cells, int cursorColumn, int cursorRow,
                          int cursorShape) = 0;
-    // Blocks for one key: a byte of the file's code page, or extendedKey |
-    // scan code; or a pasted character, a refused one or a mouse report on a
-    // screen cell (see above).
+    // Blocks for one key: a byte of the file's code page, or extendedKey | scan code;
+    // or a pasted character, Alt+digit as a character, or a mouse report on
+    // a screen cell (see above).
     virtual int nextKey() = 0;
     virtual void bell() = 0;
     virtual void tone(int hertz) = 0;

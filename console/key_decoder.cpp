@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 #include "console/code_page.h"
 #include "console/console.h"
@@ -12,6 +13,9 @@ constexpr std::uint8_t escape = 0x1B;
 // Longer than any key sequence; an endless parameter list is still read to
 // its final byte, just not kept.
 constexpr std::size_t longestKept = 48;
+
+// U+00B1, where Alt+1 lands when Alt sets the eighth bit of '1'.
+constexpr char32_t highAltFirst = 0xB1;
 
 constexpr int extended(int scanCode) {
     return extendedKey | scanCode;
@@ -133,11 +137,47 @@ int ss3Key(std::uint8_t final) {
     return lookUp(letterKeys, final);
 }
 
-// Escape then a key is that key with Alt; Alt+1 to Alt+7 stand in for the
-// function keys where the terminal or window manager keeps those.
+// Escape then a key is that key with Alt: the extended key DOS gives for it
+// (its Alt scan code), or -1 where DOS has none. Alt+1 to Alt+7 stand in for
+// the function keys where the terminal or window manager keeps those.
 int altKey(std::uint8_t byte) {
     if (byte >= '1' && byte <= '7') return extended(scan::f1 + (byte - '1'));
-    return -1;
+    // Scan codes of the US keyboard's rows; a shifted key has its key's code.
+    constexpr std::string_view rows[] = {"qwertyuiop[]", "asdfghjkl;'`", "\\zxcvbnm,./"};
+    constexpr std::string_view shiftedRows[] = {"QWERTYUIOP{}", "ASDFGHJKL:\"~", "|ZXCVBNM<>?"};
+    constexpr int rowStart[] = {16, 30, 43};
+    for (int r = 0; r < 3; ++r) {
+        for (const std::string_view row : {rows[r], shiftedRows[r]})
+            if (const auto at = row.find(static_cast<char>(byte)); at != std::string_view::npos)
+                return extended(rowStart[r] + static_cast<int>(at));
+    }
+    // Alt+8, 9, 0, - and = are 127 to 131; Alt with their shifted keys the same.
+    constexpr std::string_view digitRow = "890-=", shiftedDigitRow = "*()_+";
+    for (const std::string_view row : {digitRow, shiftedDigitRow})
+        if (const auto at = row.find(static_cast<char>(byte)); at != std::string_view::npos)
+            return extended(127 + static_cast<int>(at));
+    switch (byte) {
+        case '\r':
+        case '\n':
+            return extended(28);
+        case 0x08:
+        case 0x7F:
+            return extended(14);
+        case '\t':
+            return extended(165);
+        default:
+            return -1;
+    }
+}
+
+// The byte of the file's code page a typed or pasted character is,
+// refusedCharacter where the page has none, or -1 where it is no text. Code
+// page 437 gives glyphs to its control codes ("\u2190" is 27, Escape): a
+// character never comes in as a control, so it never acts as a key.
+int textByte(char32_t codePoint) {
+    const int byte = typedFileByte(codePoint);
+    if (byte == refusedCharacter) return byte;
+    return byte < 0x20 || byte == 0x7F ? -1 : byte;
 }
 
 // Escape and these start a control string (DCS, OSC, APC, PM): a terminal's
@@ -316,12 +356,15 @@ void KeyDecoder::feedUtf8(std::uint8_t byte) {
     utf8High_ = 0xBF;
     if (--utf8Missing_ > 0) return;
     mode_ = back;
-    const int cp437 = typedFileByte(utf8Value_);
-    if (cp437 < 0) return;
-    if (!utf8Pasted_) {
-        keys_.push_back(cp437);
-    } else if (cp437 >= 0x20 && cp437 != 0x7F) {
-        keys_.push_back(pastedKey | cp437);
+    if (std::exchange(utf8Alt_, false)) return;
+    const int text = textByte(utf8Value_);
+    if (utf8Pasted_) {
+        if (text >= 0) keys_.push_back(pastedKey | text);
+    } else if (utf8Value_ >= highAltFirst && utf8Value_ < highAltFirst + 7) {
+        // Alt+1 to Alt+7 as the terminal's eight-bit Meta sends them.
+        keys_.push_back(highAltDigit(static_cast<int>(utf8Value_ - highAltFirst) + 1, text));
+    } else if (text >= 0) {
+        keys_.push_back(text);
     }
 }
 
@@ -340,6 +383,7 @@ void KeyDecoder::feedString(std::uint8_t byte) {
     if (stringEscape_) {
         stringEscape_ = false;
         if (byte == '\\') {
+            if (deviceString_) noteDeviceString();
             finish(-1);
             return;
         }
@@ -355,14 +399,31 @@ void KeyDecoder::feedString(std::uint8_t byte) {
         return;
     }
     if (byte == 0x07 || byte == 0x18 || byte == 0x1A) {
-        finish(-1);  // BEL ends an OSC; CAN and SUB cancel any string
+        // BEL ends an OSC (and, from some terminals, a DCS); CAN and SUB
+        // cancel any string.
+        if (byte == 0x07 && deviceString_) noteDeviceString();
+        finish(-1);
         return;
     }
     if (byte < 0x20) {
         // No answer holds other controls: the string was cut short.
         finish(-1);
         feedGround(byte);
+        return;
     }
+    if (pending_.size() < longestKept) pending_ += static_cast<char>(byte);
+}
+
+// A whole DCS string in pending_. "1$r" and the cursor style ("2 q") is the
+// answer to the cursor style query; "0$r" says the terminal keeps none.
+void KeyDecoder::noteDeviceString() {
+    const std::string_view text = pending_;
+    if (!text.starts_with("1$r") || !text.ends_with(" q")) return;
+    const std::string_view style = text.substr(3, text.size() - 5);
+    if (style.empty() || style.size() > 2 ||
+        !std::all_of(style.begin(), style.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return;
+    cursorStyle_ = numbersOf(style)[0];
 }
 
 // Between the brackets, text is kept as pasted characters; controls, line
@@ -422,9 +483,9 @@ void KeyDecoder::feedSequence(std::uint8_t byte) {
         return;
     }
     if (byte < 0x20 || byte >= 0x7F) {
-        // Escape typed ahead of a control key or a non-ASCII character.
+        // Alt with a control key or a non-ASCII character.
         if (loneEscape) {
-            escapeKeyThen(byte);
+            altThen(byte);
             return;
         }
         // No sequence holds such a byte: the partial one is dropped and the
@@ -469,6 +530,7 @@ void KeyDecoder::feedSequence(std::uint8_t byte) {
                 pending_.clear();
                 stringEscape_ = false;
                 mode_ = Mode::string;
+                deviceString_ = byte == 'P';
                 return;
             } else {
                 complete = true;
@@ -504,11 +566,6 @@ void KeyDecoder::feedSequence(std::uint8_t byte) {
     if (!complete) return;
     if (longerKnown) {
         mode_ = Mode::tableOnly;
-        return;
-    }
-    if (mode_ == Mode::escape && key < 0) {
-        // Escape typed ahead of an ordinary key: both are keys.
-        escapeKeyThen(byte);
         return;
     }
     if (mode_ == Mode::escape) leaveEscape();
@@ -595,7 +652,7 @@ int KeyDecoder::csiUKey(std::string_view parameters) const {
     }
     if (code < 0x20 || code == 0x7F) return -1;
     if (code < 0x80) return code;
-    return typedFileByte(static_cast<char32_t>(code));
+    return textByte(static_cast<char32_t>(code));
 }
 
 // An SGR or X10 mouse report: a press of the first button and the wheel's
@@ -630,12 +687,16 @@ void KeyDecoder::settle() {
     finish(-1);
 }
 
-// Escape, then a byte that is no part of a sequence: both are keys.
-void KeyDecoder::escapeKeyThen(std::uint8_t byte) {
+// Escape, then a control or the first byte of a UTF-8 character: that key
+// with Alt. No character past ASCII has an Alt code, so it is read and dropped.
+void KeyDecoder::altThen(std::uint8_t byte) {
     leaveEscape();
-    keys_.push_back(keyEscape);
-    finish(-1);
-    feedGround(byte);
+    finish(altKey(byte));
+    afterCr_ = byte == '\r';
+    if (byte >= 0x80 && startUtf8(byte)) {
+        utf8Pasted_ = false;
+        utf8Alt_ = true;
+    }
 }
 
 // Private parameters make '$' an intermediate, as in Escape [ ? 1 ; 2 $ y.
@@ -653,5 +714,6 @@ void KeyDecoder::finish(int key) {
     stringEscape_ = false;
     escapeAhead_ = false;
     utf8Pasted_ = false;
+    deviceString_ = false;
     x10_.clear();
 }

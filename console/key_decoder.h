@@ -1,6 +1,7 @@
 // Turns the bytes a terminal sends into the program's key codes: bytes of the
-// file's code page, or extendedKey | scan code. It keeps no clock: the caller reports how
-// much time passed without input, so tests can drive it with synthetic time.
+// file's code page, or extendedKey | scan code (Escape then a key is that key with Alt),
+// and the inputs of console.h that are no key of their own. It keeps no clock: the caller reports
+// how much time passed without input, so tests can drive it with synthetic time.
 #pragma once
 
 #include <cstdint>
@@ -51,6 +52,9 @@ class KeyDecoder {
     // flags came before them.
     int keyboardProtocolAnswer() const { return protocolAnswer_; }
     static constexpr int unanswered = -1;
+    // The cursor style (DECSCUSR's number) the terminal reported in answer
+    // to DECRQSS; unanswered until then.
+    int cursorStyleAnswer() const { return cursorStyle_; }
 
     void feed(std::uint8_t byte);
     void feed(std::string_view bytes);
@@ -83,6 +87,7 @@ class KeyDecoder {
     void feedUtf8(std::uint8_t byte);
     void feedX10(std::uint8_t byte);
     void feedString(std::uint8_t byte);
+    void noteDeviceString();
     void feedPaste(std::uint8_t byte);
     bool feedPasteSequence(std::uint8_t byte);
     bool startUtf8(std::uint8_t byte);
@@ -91,7 +96,7 @@ class KeyDecoder {
     void pointer(int button, int column, int row, bool press);
     void leaveEscape();
     void settle();
-    void escapeKeyThen(std::uint8_t byte);
+    void altThen(std::uint8_t byte);
     bool dollarFinal() const;
     void finish(int key);
     int settleLimit() const;
@@ -114,15 +119,18 @@ class KeyDecoder {
     int utf8Missing_ = 0;
     std::uint8_t utf8Low_ = 0x80, utf8High_ = 0xBF;
     bool utf8Pasted_ = false;  // the character is part of a paste
+    bool utf8Alt_ = false;     // the character came with Alt: it is dropped
     bool afterCr_ = false;     // the last byte was a CR: an LF now is its Enter
     bool unambiguousEscape_ = false;
     bool escapeUnambiguous_ = false;  // the pending Escape came under the protocol
     bool mouseReports_ = false;
     bool stringEscape_ = false;  // an Escape inside a control string
+    bool deviceString_ = false;  // the control string is a DCS, kept in pending_
     // An Escape came before this Escape [: Alt if it is a key, a key of its
     // own if it is a report or an answer, which no terminal sends with Alt.
     bool escapeAhead_ = false;
     std::string x10_;
     bool protocolFlags_ = false;  // the keyboard protocol's flags were reported
     int protocolAnswer_ = unanswered;
+    int cursorStyle_ = unanswered;
 };

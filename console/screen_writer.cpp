@@ -25,6 +25,11 @@ static_assert(sizeof asciiGlyphs == 257);
 constexpr int ansiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 // A blank shows nothing but its background.
+// Blocks and shades: pictures rather than text.
+bool isPicture(std::uint8_t byte) {
+    return (byte >= 0xB0 && byte <= 0xB2) || (byte >= 0xDB && byte <= 0xDF);
+}
+
 bool isBlank(std::uint8_t byte) {
     return byte == 0 || byte == ' ' || byte == 255;
 }
@@ -171,6 +176,8 @@ ScreenWriter::ScreenWriter(TerminalStrings strings) : t_(std::move(strings)) {
     acs_ = !t_.utf8 && !t_.smacs.empty() && !t_.rmacs.empty() && !t_.acsc.empty();
     sgr0ClearsAcs_ = !t_.rmacs.empty() && t_.sgr0.find(t_.rmacs) != std::string::npos;
     cvvisShows_ = setsPrivateMode(t_.cvvis, 25);
+    cvvisJoined_ = cvvisShows_ && t_.cvvis.find(';') != std::string::npos &&
+                   t_.cvvis.find('\x1b', 1) == std::string::npos;
 
     // The colour settings of each DOS colour; the key of a colour is the
     // first one with the same setting, so equal settings are never resent.
@@ -222,6 +229,19 @@ ScreenWriter::ScreenWriter(TerminalStrings strings) : t_(std::move(strings)) {
             const bool light = (background & 2) != 0;
             look.reverse = canReverse && light;
             look.bold = canBold && bright && (light || background == 0);
+        }
+    }
+
+    // Eight colours: bright text on its own colour (white on light grey)
+    // would be bold on the same colour, which mlterm draws all but alike:
+    // black keeps it readable. Blocks and shades keep their colour, as they
+    // make pictures (the logo) whose halves must differ.
+    pictureLooks_ = looks_;
+    if (colour_ && palette == Palette::ansi && t_.colours < 16) {
+        for (int a = 0; a < 256; ++a) {
+            const int foreground = a & 0x0F, background = (a >> 4) & 0x07;
+            if ((foreground & 8) && background != 0 && (foreground & 7) == background)
+                looks_[a].fg = foregroundKey[0];
         }
     }
 
@@ -299,6 +319,14 @@ ScreenWriter::Line ScreenWriter::lineOf(const ScreenImage& cells, int row) {
     return line;
 }
 
+const ScreenWriter::Look& ScreenWriter::lookOf(std::uint8_t byte, std::uint8_t attribute) const {
+    return isPicture(byte) ? pictureLooks_[attribute] : looks_[attribute];
+}
+
+const ScreenWriter::Look& ScreenWriter::glyphLook(GlyphNumber glyph, std::uint8_t attribute) const {
+    return glyph < 256 ? lookOf(static_cast<std::uint8_t>(glyph), attribute) : looks_[attribute];
+}
+
 // What a cell looks like: its glyph and attribute, or for a blank a space and
 // the background alone. No other glyph stands for a space, and no cell for
 // unknownCell.
@@ -312,7 +340,7 @@ std::uint32_t ScreenWriter::appearance(GlyphNumber glyph, std::uint8_t attribute
 
 // Whether writing the cell with the pen as it stands shows what it should.
 bool ScreenWriter::looksRight(const State& s, GlyphNumber glyph, std::uint8_t attribute) const {
-    const Look& look = looks_[attribute];
+    const Look& look = glyphLook(glyph, attribute);
     const Pen& pen = s.pen;
     auto same = [](std::int8_t flag, bool wanted) { return flag == (wanted ? yes : no); };
     if (colour_ ? pen.bg != look.bg : !same(pen.reverse, look.reverse)) return false;
@@ -450,8 +478,9 @@ void ScreenWriter::moveTo(std::string& out, State& s, int row, int column, const
 }
 
 // Sets what the cell needs and only that: a blank needs its background alone.
-void ScreenWriter::setLook(std::string& out, State& s, std::uint8_t attribute, bool blank) {
-    const Look& want = looks_[attribute];
+void ScreenWriter::setLook(std::string& out, State& s, GlyphNumber glyph, std::uint8_t attribute,
+                           bool blank) {
+    const Look& want = glyphLook(glyph, attribute);
     Pen& pen = s.pen;
     std::string add;
     bool mustReset = false;
@@ -566,7 +595,7 @@ std::string ScreenWriter::render(State& s, const ScreenImage& cells, int viewTop
             }
             moveTo(out, s, row, x, &line);
             if (!glyphs_[glyph].blank) {
-                setLook(out, s, attribute, false);
+                setLook(out, s, glyph, attribute, false);
                 putGlyph(out, s, glyph);
                 shown[x] = wanted;
                 ++x;
@@ -575,7 +604,7 @@ std::string ScreenWriter::render(State& s, const ScreenImage& cells, int viewTop
                 s.placed = x < screenColumns;
                 continue;
             }
-            setLook(out, s, attribute, true);
+            setLook(out, s, glyph, attribute, true);
             // The blanks on this background from here, and the last that changed.
             int end = x, y = x;
             while (y < screenColumns && appearance(line.glyph[y], line.attribute[y]) == wanted) {
@@ -636,7 +665,10 @@ std::string ScreenWriter::update(const ScreenImage& cells, int cursorColumn, int
 
     std::string out;
     if (visibility == 0 && visibility_ != 0) out += t_.civis;
-    const int target = visible ? row : -1;
+    // Shown or not, the cursor rests where the program put it: a screen
+    // reader or braille display reads the screen there.
+    const bool placed = visible || (cursorColumn != unplaced && cursorRow != unplaced);
+    const int target = placed && row >= 0 && row < rows ? row : -1;
     if (!known_) {
         out += render(state_, cells, viewTop, true, target, column);
         known_ = true;
@@ -664,6 +696,10 @@ std::string ScreenWriter::update(const ScreenImage& cells, int cursorColumn, int
     if (visibility != visibility_) {
         if (visibility == 1) {
             out += t_.cnorm;
+        } else if (visibility == 2 && cvvisJoined_) {
+            // libvterm reads only the first mode of Escape [ ? 12 ; 25 h, and
+            // the blinking it adds is the field's own: mode 25 alone shows it.
+            out += "\x1b[?25h";
         } else if (visibility == 2) {
             // A very-visible string that does not show the cursor by itself
             // only changes the look of a shown one.

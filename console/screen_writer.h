@@ -22,7 +22,8 @@
 enum class Palette { none, ansi, table256, direct };
 
 // The form a terminal gets: colours (terminfo's colors), rgb (its RGB flag),
-// xterm (the terminal is xterm itself), and the settings COLORTERM,
+// xterm (the terminal is xterm itself, or mlterm: both draw 256 colours
+// whatever their TERM says), and the settings COLORTERM,
 // VARNOSET_PALETTE and NO_COLOR (null if unset).
 Palette choosePalette(int colours, bool rgb, const char* colorTerm, bool xterm, const char* choice,
                       const char* noColor);
@@ -75,7 +76,9 @@ class ScreenWriter {
 
     explicit ScreenWriter(TerminalStrings strings);
 
+    // How text in the attribute is shown; lookOf: any byte, pictures too.
     const Look& look(std::uint8_t attribute) const { return looks_[attribute]; }
+    const Look& lookOf(std::uint8_t byte, std::uint8_t attribute) const;
 
     // The terminal's size in cells; what it shows is forgotten.
     void setSize(int columns, int rows);
@@ -85,7 +88,9 @@ class ScreenWriter {
     void forget();
     // The bytes that make the terminal show screen rows viewTop+1 onwards
     // from its first row, with the cursor at the 1-based screen position in
-    // the given shape (0 hidden, 1 block, 2 normal).
+    // the given shape (0 hidden, 1 block, 2 normal). A hidden cursor rests
+    // there too, unless its position is unplaced: then wherever the writes end.
+    static constexpr int unplaced = 0;
     std::string update(const ScreenImage& cells, int cursorColumn, int cursorRow, int cursorShape,
                        int viewTop);
 
@@ -142,7 +147,9 @@ class ScreenWriter {
     void forward(const State& s, int row, int from, int to, const Line* line, Shortest& best);
     void horizontal(const State& s, int row, int from, int to, const Line* line, Shortest& best);
     void moveTo(std::string& out, State& s, int row, int column, const Line* line);
-    void setLook(std::string& out, State& s, std::uint8_t attribute, bool blank);
+    // A file's letter (a glyph past 255) is never one of 437's pictures.
+    const Look& glyphLook(GlyphNumber glyph, std::uint8_t attribute) const;
+    void setLook(std::string& out, State& s, GlyphNumber glyph, std::uint8_t attribute, bool blank);
     void putGlyph(std::string& out, State& s, GlyphNumber glyph);
     void clearAll(std::string& out, State& s);
     std::string render(State& s, const ScreenImage& cells, int viewTop, bool clearFirst,
@@ -153,7 +160,9 @@ class ScreenWriter {
     bool acs_ = false;  // line drawing goes through the alternate character set
     bool sgr0ClearsAcs_ = false;
     bool cvvisShows_ = false;
+    bool cvvisJoined_ = false;  // cvvis sets mode 25 and others in one sequence
     std::array<Look, 256> looks_{};
+    std::array<Look, 256> pictureLooks_{};  // blocks and shades
     std::array<Glyph, glyphCount> glyphs_{};
     // Expansions kept for reuse; cup is expanded afresh each time, since
     // its 2000 forms would outweigh the rest of the writer.

@@ -66,8 +66,6 @@ TerminalModes modesFor(const TerminalInfo& info) {
     // Alt+digit as Escape and the digit rather than one eight-bit byte:
     // xterm's metaSendsEscape, with its setting before saved and put back.
     if (info.xtermLike) modes.add("\x1b[?1036s\x1b[?1036h", "\x1b[?1036r");
-    if (!info.cursorStyle.empty() && !info.cursorStyleReset.empty())
-        modes.add(info.cursorStyle, info.cursorStyleReset);
     if (!info.cursorColour.empty() && !info.cursorColourReset.empty())
         modes.add(info.cursorColour, info.cursorColourReset);
     // Pasted text comes bracketed, so it can never press a key.
@@ -91,6 +89,13 @@ bool mouseWanted() {
 constexpr std::string_view keyboardQuery = "\x1b[?u\x1b[c";
 // "Disambiguate escape codes": Escape comes as a sequence of its own.
 constexpr std::string_view keyboardPush = "\x1b[>1u", keyboardPop = "\x1b[<u";
+// DECRQSS for the cursor style (DECSCUSR), asked before the program sets
+// one: the answer is the user's own, given back on the way out. It comes
+// before the device attributes, so those tell when there is none.
+constexpr std::string_view cursorStyleQuery = "\x1bP$q q\x1b\\";
+// The terminal's own style, where it could not say which it had: VTE, kitty,
+// foot and xterm.js take 0 as the user's setting.
+constexpr std::string_view cursorStyleDefault = "\x1b[0 q";
 volatile sig_atomic_t resumePending = 0;
 
 constexpr int fatalSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
@@ -266,8 +271,10 @@ class TerminalBackend final : public Backend {
     void drawTooSmall();
     void send(const std::string& bytes);
     // The modes undone, the cursor shown, attributes and colours off.
-    std::string resetText() const { return modes_.off + plainLook_; }
+    std::string resetText() const { return cursorStyleBack_ + modes_.off + plainLook_; }
+    std::string modesOn() const { return modes_.on + cursorStyleSet_; }
     void setRestoreText();
+    void settleCursorStyle();
     void enableKeyboardProtocol();
     bool actOnControl(int key);
     int onScreen(int pointer) const;
@@ -288,7 +295,12 @@ class TerminalBackend final : public Backend {
     std::string bell_;
     std::string leaveScreen_;  // the end of the restore text
     bool keyboardProtocol_ = false;
-    int viewTop_ = 0;  // screen rows the terminal's top leaves out
+    // The field cursor's style as set while the program runs, and what gives
+    // the user's back; both empty where the program sets none.
+    std::string cursorStyleSet_, cursorStyleBack_;
+    std::string fieldCursorStyle_;    // DECSCUSR for the field, from Ss or the answer
+    bool cursorStyleSettled_ = true;  // the answer is in, or none was asked
+    int viewTop_ = 0;                 // screen rows the terminal's top leaves out
     termios programModes_{};
     TerminalModes modes_;
 
@@ -343,6 +355,10 @@ bool TerminalBackend::start(std::string& error) {
     bell_ = info.alert;
     info.reportsMouse = info.reportsMouse && mouseWanted();
     modes_ = modesFor(info);
+    cursorStyleSet_ = info.cursorStyle;
+    if (!cursorStyleSet_.empty()) cursorStyleBack_ = cursorStyleDefault;
+    fieldCursorStyle_ = info.cursorStyle.empty() ? "\x1b[4 q" : info.cursorStyle;
+    cursorStyleSettled_ = !info.asksCursorStyle;
     // Without an alternate screen the picture would stay behind.
     leaveScreen_ = alternateScreen_ ? info.leaveAlternateScreen : info.clearScreen;
     setRestoreText();
@@ -365,12 +381,16 @@ bool TerminalBackend::start(std::string& error) {
     }
     set_term(screen_);
     started_ = true;
-    send(modes_.on + std::string(keyboardQuery));
     cbreak();
     noecho();
     nonl();
     intrflush(stdscr, FALSE);
+    // Also sends what curses' set-up left in its buffer: the alternate screen
+    // comes first, so the cursor style set next belongs to it (libvterm keeps
+    // the style per screen with mode 1049).
     keypad(stdscr, FALSE);
+    send((cursorStyleSettled_ ? std::string() : std::string(cursorStyleQuery)) + modesOn() +
+         std::string(keyboardQuery));
     // Eight-bit input for UTF-8, and no XON/XOFF: Ctrl-S would seem to hang.
     // No newline translation on output: the writer moves down with cud1,
     // which is a line feed on most terminals.
@@ -459,6 +479,24 @@ void TerminalBackend::enableKeyboardProtocol() {
     decoder_.setUnambiguousEscape(true);
 }
 
+// The device attributes came, after the cursor style if the terminal had one
+// to report: that style is given back on the way out. A terminal that
+// reports one takes DECSCUSR, so the field's style is set there even where
+// the description has no Ss (kitty).
+void TerminalBackend::settleCursorStyle() {
+    cursorStyleSettled_ = true;
+    const int reported = decoder_.cursorStyleAnswer();
+    SignalBlock block;
+    if (reported != KeyDecoder::unanswered) {
+        cursorStyleBack_ = "\x1b[" + std::to_string(reported) + " q";
+        if (cursorStyleSet_.empty()) {
+            cursorStyleSet_ = fieldCursorStyle_;
+            writeAll(cursorStyleSet_.data(), cursorStyleSet_.size());
+        }
+    }
+    setRestoreText();
+}
+
 // Under the protocol the terminal sends Ctrl-C, Ctrl-\ and Ctrl-Z as
 // sequences, which the line discipline never sees: they get the meaning it
 // would have given them. True when the key was one of them.
@@ -528,7 +566,7 @@ void TerminalBackend::actOnSignals() {
         // The stop handler gave the terminal back: take it again, undo what
         // the shell or another program may have left set, and repaint.
         ::tcsetattr(outputFd, TCSADRAIN, &programModes_);
-        std::string again = enterScreen_ + modes_.on;
+        std::string again = enterScreen_ + modesOn();
         if (!scrollRegion_.empty()) again += expandCapability(scrollRegion_, 0, rows_ - 1);
         send(again);
     }
@@ -598,6 +636,9 @@ int TerminalBackend::nextKey() {
                 // a push: only those read after it are in the protocol.
                 if (!keyboardProtocol_ && decoder_.keyboardProtocolAnswer() == 1)
                     enableKeyboardProtocol();
+                if (!cursorStyleSettled_ &&
+                    decoder_.keyboardProtocolAnswer() != KeyDecoder::unanswered)
+                    settleCursorStyle();
                 continue;
             }
             if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;

@@ -115,7 +115,12 @@ bool readTerminalInfo(const char* term, int fd, TerminalInfo& info, std::string&
     // another TERM (screen, tmux) that was started in it, it is not xterm.
     info.xtermLike = std::string_view(term).starts_with("xterm");
     const char* xtermVersion = std::getenv("XTERM_VERSION");
-    const bool xterm = info.xtermLike && xtermVersion != nullptr && *xtermVersion != '\0';
+    // mlterm says 8 colours in its TERM and draws 256; it sets MLTERM.
+    const char* mltermVersion = std::getenv("MLTERM");
+    const bool mlterm = std::string_view(term).starts_with("mlterm") && mltermVersion != nullptr &&
+                        *mltermVersion != '\0';
+    const bool xterm =
+        (info.xtermLike && xtermVersion != nullptr && *xtermVersion != '\0') || mlterm;
     t.palette = choosePalette(t.colours, rgb, std::getenv("COLORTERM"), xterm,
                               std::getenv("VARNOSET_PALETTE"), std::getenv("NO_COLOR"));
     t.backColourErase = tigetflag("bce") > 0;
@@ -146,7 +151,9 @@ bool readTerminalInfo(const char* term, int fd, TerminalInfo& info, std::string&
         if (out != nullptr) info.cursorColour = withoutPadding(out);
         info.cursorColourReset = capability("Cr");
     }
-    info.cursorStyleReset = capability("Se");
+    // A terminal that does not know DCS would show the question as text (the
+    // Linux console, which has kmous too): asked only where DECSCUSR is likely.
+    info.asksCursorStyle = !info.cursorStyle.empty() || info.xtermLike;
     info.reportsMouse = !capability("kmous").empty();
     info.pasteOn = capability("BE");
     info.pasteOff = capability("BD");

@@ -25,7 +25,7 @@ struct TerminalInfo {
     std::string scrollRegion;       // csr, to undo what another program left set
     std::string alert;              // bel, or the flash where there is none
     std::string cursorStyle;        // Ss (DECSCUSR) with the style fields show the cursor in
-    std::string cursorStyleReset;   // Se: the terminal's own style again
+    bool asksCursorStyle = false;   // the terminal may answer DECRQSS for the style
     std::string cursorColour;       // Cs with the colour of the field cursor
     std::string cursorColourReset;  // Cr
     bool xtermLike = false;         // TERM names xterm or one of its kind

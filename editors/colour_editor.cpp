@@ -243,7 +243,7 @@ void runColourEditor() {
     if (schemes.count > 0) drawBar(schemes, highlightRow);
 
     ClickMap clicks;
-    clicks.setList(*window, firstRow, firstRow + shownRows(schemes) - 1, highlightRow);
+    clicks.setList(*window, firstRow, firstRow + shownRows(schemes) - 1, highlightRow, wordColumn);
     while (true) {
         const int key = readKey(clicks);
         if (key == keyEscape) break;

@@ -296,7 +296,7 @@ void runEchoDescriptionEditor() {
 
     ClickMap clicks;
     clicks.setList(*window, topRow, std::min(bottomRow, editor.entryCount + topRow - 1),
-                   highlightRow);
+                   highlightRow, idColumn);
     while (true) {
         const int key = readKey(clicks);
         if (key == keyEscape) break;

@@ -163,7 +163,8 @@ class SlotList {
         highlightRow = firstListRow;
 
         ClickMap clicks;
-        clicks.setList(*window, firstListRow, firstListRow + listed_ - 1, highlightRow);
+        clicks.setList(*window, firstListRow, firstListRow + listed_ - 1, highlightRow,
+                       kind_.listColumn);
         for (int key = readKey(clicks); key != keyEscape; key = readKey(clicks)) {
             if (key == keyEnter) {
                 const int k = highlightRow - firstListRow;

@@ -184,7 +184,7 @@ void editUsers() {
     highlightRow = firstFieldRow;
 
     ClickMap clicks;
-    clicks.setList(*window, firstFieldRow, lastFieldRow, highlightRow);
+    clicks.setList(*window, firstFieldRow, lastFieldRow, highlightRow, labelColumn);
     UserFields accepted;  // only these lines of the block are rewritten
     int key = 0;
     while (key != keyEscape) {

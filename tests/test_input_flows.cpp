@@ -72,13 +72,18 @@ TEST(Keys, CrLfAnswersTheWizardAsOneEnter) {
     EXPECT_NE(newlineMode.saved.find("joe@example.org"), std::string::npos);
 }
 
-TEST(Keys, EscapeTypedAheadOfAKeyEndsTheSplash) {
-    // Both in one read during the tone sweep: the splash takes Escape, the
-    // start window ignores the letter and Enter then opens the main menu.
+TEST(Keys, EscapeTypedAheadOfAKeyIsAltWithIt) {
+    // Both in one read during the tone sweep: Alt+Q (0, 16) ends the splash,
+    // the start window ignores it and Enter then opens the main menu.
     const Outcome ahead = run(keys({key::enter, key::escape}), decoded("\x1bq"));
-    const Outcome typed = run(keys({key::enter, key::escape}), keys({key::escape, 'q'}));
+    const Outcome typed = run(keys({key::enter, key::escape}), keys({extendedKey | 16}));
     EXPECT_EQ(ahead.seen, typed.seen);
     EXPECT_EQ(ahead.saved, typed.saved);
+    // Alt+X in the main menu is no way out: only Escape saves.
+    const Outcome altX = run(decoded("\x1bx\x1b"));
+    const Outcome plain = run(keys({key::escape}));
+    EXPECT_EQ(altX.saved, plain.saved);
+    EXPECT_EQ(altX.seen.size(), plain.seen.size() + 1) << "Alt+X was read and ignored";
 }
 
 TEST(Mouse, AClickOnAMenuLineIsItsFunctionKey) {

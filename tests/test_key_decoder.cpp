@@ -11,6 +11,8 @@ namespace {
 constexpr int ext(int scanCode) {
     return extendedKey | scanCode;
 }
+// DOS's Alt+X and Alt+Enter.
+constexpr int altX = ext(45), altEnter = ext(28);
 
 std::vector<int> drain(KeyDecoder& decoder) {
     std::vector<int> keys;
@@ -108,6 +110,18 @@ const std::vector<Case> plainCases = {
      "\xe2\x82\xac\xf0\x9f\x98\x80x",
      {refusedCharacter, refusedCharacter, 'x'}},
     {"private use (the keyboard protocol's keys) is no text", "\xee\x80\x80x", {'x'}},
+    // Code page 437 draws these for control codes; typed, they are no key,
+    // only a character the file cannot take.
+    {"symbols of control codes",
+     "\xe2\x86\x90\xe2\x99\xaa\xe2\x97\x84x",
+     {refusedCharacter, refusedCharacter, refusedCharacter, 'x'}},
+    // Alt+1..7 as eight-bit characters: the digit and the text they are.
+    {"U+00B1 to U+00B7",
+     "\xc2\xb1\xc2\xb2\xc2\xb3\xc2\xb4\xc2\xb5\xc2\xb6\xc2\xb7",
+     {highAltDigit(1, 0xF1), highAltDigit(2, 0xFD), highAltDigit(3, refusedCharacter),
+      highAltDigit(4, refusedCharacter), highAltDigit(5, 0xE6), highAltDigit(6, refusedCharacter),
+      highAltDigit(7, 0xFA)}},
+    {"U+00B0 and U+00B8 are plain text", "\xc2\xb0\xc2\xb8", {0xF8, refusedCharacter}},
 };
 
 // Never a stray character, never a wait.
@@ -144,7 +158,8 @@ const std::vector<Case> swallowedCases = {
 };
 
 // Escape pressed twice in quick succession against Escape as an Alt prefix:
-// a sequence after the second one makes the first Alt, anything else a key.
+// a sequence after the second one makes the first Alt; a character after it
+// is Alt with that character, the first Escape a key.
 const std::vector<Case> doubleEscapeCases = {
     {"twice in one burst", "\x1b\x1b", {keyEscape, keyEscape}},
     {"three times in one burst", "\x1b\x1b\x1b", {keyEscape, keyEscape, keyEscape}},
@@ -152,13 +167,13 @@ const std::vector<Case> doubleEscapeCases = {
      "\x1b\x1b[A\x1b\x1bOP\x1b\x1b[[D",
      {ext(scan::up), ext(scan::f1), ext(scan::f4)}},
     {"Escape then Alt+Up", "\x1b\x1b\x1b[A", {keyEscape, ext(scan::up)}},
-    {"twice then a letter", "\x1b\x1bx", {keyEscape, keyEscape, 'x'}},
+    {"twice then a letter", "\x1b\x1bx", {keyEscape, altX}},
     {"twice then Alt+digit",
      "\x1b\x1b"
      "3",
      {keyEscape, ext(scan::f3)}},
-    {"twice then Enter", "\x1b\x1b\r", {keyEscape, keyEscape, keyEnter}},
-    {"twice then non-ASCII", "\x1b\x1b\xc3\xa9", {keyEscape, keyEscape, 0x82}},
+    {"twice then Enter", "\x1b\x1b\r", {keyEscape, altEnter}},
+    {"twice then non-ASCII", "\x1b\x1b\xc3\xa9", {keyEscape}},
     {"twice between keys", "a\x1b\x1b\x1b[B", {'a', keyEscape, ext(scan::down)}},
 };
 
@@ -173,27 +188,39 @@ const std::vector<Case> lineEndCases = {
     {"CR LF twice", "\r\n\r\n", {keyEnter, keyEnter}},
 };
 
-// Escape typed ahead of a key, arriving in one read: only a digit 1 to 7
-// or a whole sequence makes it Alt; anything else is Escape and that key.
+// Escape typed ahead of a key, arriving in one read (or within the Escape
+// delay) is Alt with that key: the extended key DOS gives for it, nothing
+// where DOS has none. Alt+1 to Alt+7 are F1 to F7.
 const std::vector<Case> escapeAheadCases = {
-    {"a letter", "\x1bxy", {keyEscape, 'x', 'y'}},
-    {"Enter", "\x1b\r", {keyEscape, keyEnter}},
-    {"CR LF", "\x1b\r\n", {keyEscape, keyEnter}},
-    {"Backspace and Tab", "\x1b\x7f\x1b\t", {keyEscape, keyBackspace, keyEscape, '\t'}},
-    {"digits 0, 8, 9",
+    {"a letter", "\x1bxy", {altX, 'y'}},
+    {"a capital is the same key",
+     "\x1bX\x1b"
+     "b",
+     {altX, ext(48)}},
+    {"the letter rows' first and last",
+     "\x1bq\x1b}\x1b"
+     "a\x1b`\x1b\\\x1b/",
+     {ext(16), ext(27), ext(30), ext(41), ext(43), ext(53)}},
+    {"Enter", "\x1b\r", {altEnter}},
+    {"CR LF", "\x1b\r\n", {altEnter}},
+    {"Backspace and Tab", "\x1b\x7f\x1b\t", {ext(14), ext(165)}},
+    {"digits 8, 9, 0 and - =",
      "\x1b"
-     "0\x1b"
      "8\x1b"
-     "9",
-     {keyEscape, '0', keyEscape, '8', keyEscape, '9'}},
-    {"blank and punctuation", "\x1b \x1b~", {keyEscape, ' ', keyEscape, '~'}},
-    {"non-ASCII", "\x1b\xc3\xa9", {keyEscape, 0x82}},
-    {"a control", "\x1b\x01", {keyEscape, 1}},
+     "9\x1b"
+     "0\x1b-\x1b=",
+     {ext(127), ext(128), ext(129), ext(130), ext(131)}},
+    {"blank and punctuation", "\x1b \x1b;\x1b~", {ext(39), ext(41)}},
+    {"non-ASCII has no Alt code", "\x1b\xc3\xa9z", {'z'}},
+    {"a control has none", "\x1b\x01z", {'z'}},
     {"digit 3 is Alt+3",
      "\x1b"
      "3x",
      {ext(scan::f3), 'x'}},
     {"a whole sequence is that key", "\x1b\x1b[Bx", {ext(scan::down), 'x'}},
+    {"Escape then a sequence is that key",
+     "\x1b\x1b[18~\x1b\x1bOB",
+     {ext(scan::f7), ext(scan::down)}},
 };
 
 // The progressive keyboard protocol's forms, with "disambiguate escape
@@ -216,7 +243,8 @@ const std::vector<Case> keyboardProtocolCases = {
      {ext(scan::f1), ext(scan::f2), ext(scan::f3), ext(scan::f4), ext(scan::f5), ext(scan::f6),
       ext(scan::f7)}},
     {"Alt+1 with Num Lock and Caps Lock", "\x1b[49;195u", {ext(scan::f1)}},
-    {"Alt+8, Alt+letter, Shift+Alt+1", "\x1b[56;3u\x1b[120;3u\x1b[49;4u", {}},
+    {"Alt+8 and Alt+letter as DOS gives them", "\x1b[56;3u\x1b[120;3u", {ext(127), altX}},
+    {"Shift+Alt+1 has no code", "\x1b[49;4u", {}},
     {"Ctrl+letters", "\x1b[97;5u\x1b[122;5u\x1b[99;6u", {1, 26, 3}},
     {"Ctrl+[ M J H",
      "\x1b[91;5u\x1b[109;5u\x1b[106;5u\x1b[104;5u",
@@ -382,9 +410,32 @@ TEST(KeyDecoder, UnambiguousEscapeNeverWaitsNorGuesses) {
     decoder.elapse(KeyDecoder::partialDelayMs);
     EXPECT_EQ(drain(decoder), std::vector<int>{});
     EXPECT_EQ(decoder.msUntilSettled(), -1);
-    // Escape ahead of a key still reads as both.
+    // Escape ahead of a key is Alt with it, as without the protocol.
     decoder.feed("\x1bx");
-    EXPECT_EQ(drain(decoder), (std::vector<int>{keyEscape, 'x'}));
+    EXPECT_EQ(drain(decoder), (std::vector<int>{altX}));
+}
+
+TEST(KeyDecoder, CursorStyleAnswer) {
+    const struct {
+        const char* name;
+        std::string bytes;
+        int style;
+    } answers[] = {
+        {"a blinking bar", "\x1bP1$r5 q\x1b\\", 5},
+        {"ended by BEL, keys around",
+         "a\x1bP1$r2 q\x07"
+         "b",
+         2},
+        {"no style kept", "\x1bP0$r\x1b\\", KeyDecoder::unanswered},
+        {"another setting's answer", "\x1bP1$r0;1m\x1b\\", KeyDecoder::unanswered},
+        {"no number", "\x1bP1$r q\x1b\\", KeyDecoder::unanswered},
+        {"another string", "\x1b]11;rgb:0/0/0\x1b\\\x1b_1$r3 q\x1b\\", KeyDecoder::unanswered},
+    };
+    for (const auto& a : answers) {
+        KeyDecoder decoder;
+        decoder.feed(a.bytes);
+        EXPECT_EQ(decoder.cursorStyleAnswer(), a.style) << a.name;
+    }
 }
 
 TEST(KeyDecoder, KeyboardProtocolAnswer) {

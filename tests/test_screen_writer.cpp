@@ -543,7 +543,13 @@ std::string compare(const TerminalStrings& t, const TerminalModel& model, const 
                 right = right && c.bg == expectedColour(t, back, false) && !c.reverse;
                 if (!blank) {
                     const bool boldForBright = t.colours < 16 && t.palette == Palette::ansi;
-                    right = right && c.fg == expectedColour(t, fore, true) &&
+                    // Bold text on its own colour would not show: black instead.
+                    // Blocks and shades keep their colour for the pictures.
+                    const bool picture =
+                        (byte >= 0xB0 && byte <= 0xB2) || (byte >= 0xDB && byte <= 0xDF);
+                    const bool onItsOwn =
+                        boldForBright && (fore & 8) && back != 0 && (fore & 7) == back && !picture;
+                    right = right && c.fg == expectedColour(t, onItsOwn ? 0 : fore, true) &&
                             c.bold == (boldForBright && (fore & 8)) &&
                             c.blink == ((attribute & 0x80) != 0);
                 }
@@ -587,9 +593,10 @@ void write(ScreenImage& cells, int x, int y, const std::string& text, std::uint8
     }
 }
 
+// A hidden cursor is unplaced unless a case gives it a place.
 struct Frame {
     ScreenImage cells;
-    int column = 1, row = 1, shape = 0;
+    int column = ScreenWriter::unplaced, row = ScreenWriter::unplaced, shape = 0;
 };
 
 struct BytesCase {
@@ -600,8 +607,11 @@ struct BytesCase {
     std::string bytes;
 };
 
+constexpr int anywhere = ScreenWriter::unplaced;
+
 Frame frame(std::uint8_t attribute, std::vector<std::pair<std::pair<int, int>, std::string>> texts,
-            std::uint8_t textAttribute, int shape = 0, int column = 1, int row = 1) {
+            std::uint8_t textAttribute, int shape = 0, int column = ScreenWriter::unplaced,
+            int row = ScreenWriter::unplaced) {
     Frame f{blankScreen(attribute), column, row, shape};
     for (const auto& [at, text] : texts) write(f.cells, at.first, at.second, text, textAttribute);
     return f;
@@ -650,7 +660,7 @@ TEST(ScreenWriter, SendsOnlyWhatChanged) {
          frame(0x07, {{{1, 1}, "H"}}, 0x87),
          withAttribute(frame(0x07, {{{1, 1}, "H"}}, 0x87), 2, 1, 1, 0x97), "\x1b(B\x1b[0;44m "},
         {"a field opens: the block cursor shown with one string", xterm256, greyHi,
-         frame(0x07, {{{1, 1}, "Hi"}}, 0x07, 1, 5, 3), "\x1b[3;5H\x1b[?12;25h"},
+         frame(0x07, {{{1, 1}, "Hi"}}, 0x07, 1, 5, 3), "\x1b[3;5H\x1b[?25h"},
         {"where the block string does not show the cursor, normal first", screenLike, greyHi,
          frame(0x07, {{{1, 1}, "Hi"}}, 0x07, 1, 5, 3), "\x1b[3;5H\x1b[34h\x1b[?25h\x1b[34l"},
         {"block to normal cursor, same place", xterm256,
@@ -677,11 +687,11 @@ TEST(ScreenWriter, FirstFrameAndEachForgottenOneStartFromAReset) {
     // Cursor hidden, attributes reset, black set for the clear, then only
     // the cells that are not black blanks.
     const std::string whole = "\x1b[?25l\x1b(B\x1b[0;40m\x1b[H\x1b[2J\x1b[97;44mHi";
-    EXPECT_EQ(writer.update(f.cells, 1, 1, 0, 0), whole);
+    EXPECT_EQ(writer.update(f.cells, anywhere, anywhere, 0, 0), whole);
     writer.forget();
-    EXPECT_EQ(writer.update(f.cells, 1, 1, 0, 0), whole);
+    EXPECT_EQ(writer.update(f.cells, anywhere, anywhere, 0, 0), whole);
     writer.setSize(screenColumns, 24);
-    EXPECT_EQ(writer.update(f.cells, 1, 1, 0, 0), whole);
+    EXPECT_EQ(writer.update(f.cells, anywhere, anywhere, 0, 0), whole);
 }
 
 TEST(Palette, FormChosenFromTheTerminalAndTheSettings) {
@@ -744,7 +754,11 @@ TEST(Palette, SettingsOfADosAttributeInEachForm) {
         std::uint8_t attribute;
         std::string bytes;
     } cases[] = {
-        {"8 colours", linuxConsole, 0x7F, "\x1b[37;47;1mx"},
+        // White on light grey would be bold on the same colour: black shows it.
+        {"8 colours", linuxConsole, 0x7F, "\x1b[30;47;1mx"},
+        {"8 colours", linuxConsole, 0x1F, "\x1b[37;44;1mx"},
+        {"8 colours", linuxConsole, 0x19, "\x1b[30;44;1mx"},
+        {"8 colours", linuxConsole, 0x08, "\x1b[30;1mx"},
         {"8 colours", linuxConsole, 0x1E, "\x1b[33;44;1mx"},
         {"8 colours", linuxConsole, 0x30, "\x1b[30;46mx"},
         {"16 colours", linuxSixteen, 0x7F, "\x1b[97;47mx"},
@@ -769,9 +783,9 @@ TEST(Palette, SettingsOfADosAttributeInEachForm) {
     for (const auto& c : cases) {
         ScreenWriter writer(c.terminal());
         const Frame black = frame(0x00, {}, 0x00);
-        writer.update(black.cells, 1, 1, 0, 0);
+        writer.update(black.cells, anywhere, anywhere, 0, 0);
         const Frame one = frame(0x00, {{{1, 1}, "x"}}, c.attribute);
-        EXPECT_EQ(writer.update(one.cells, 1, 1, 0, 0), c.bytes)
+        EXPECT_EQ(writer.update(one.cells, anywhere, anywhere, 0, 0), c.bytes)
             << c.form << ", attribute " << static_cast<int>(c.attribute);
     }
 }
@@ -930,7 +944,13 @@ TEST(ScreenWriter, TerminalShowsEveryFrameOverRandomChanges) {
                 const bool visible = shape != 0 && shownRow >= 0 && shownRow < c.rows;
                 ASSERT_EQ(model.cursorShown(), visible) << where;
                 if (visible) {
-                    ASSERT_EQ(model.cursorEmphasised(), shape == 1 && !t.cvvis.empty()) << where;
+                    // Mode 12 joined to 25 is left out: the field blinks by itself.
+                    const bool joined = t.cvvis.find(';') != std::string::npos;
+                    ASSERT_EQ(model.cursorEmphasised(), shape == 1 && !t.cvvis.empty() && !joined)
+                        << where;
+                }
+                // Hidden too, the cursor rests where it was put, for a screen reader.
+                if (shownRow >= 0 && shownRow < c.rows) {
                     ASSERT_FALSE(model.pendingWrap()) << where;
                     ASSERT_EQ(model.row(), shownRow) << where;
                     ASSERT_EQ(model.column(), column - 1) << where;

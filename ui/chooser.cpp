@@ -75,6 +75,9 @@ int chooseButton(Window& w, std::string_view firstLabel, std::string_view second
     addButton(w.firstButtonColumn, firstLabel, scan::left);
     addButton(w.secondButtonColumn, secondLabel, scan::right);
     while (true) {
+        // On the marked part of the chosen button, for a screen reader.
+        const int marked = w.choice == 1 ? w.firstButtonColumn : w.secondButtonColumn;
+        clicks.restCursorAt(w.left + marked + 1, row);
         const int key = readKey(clicks);
         if (key == keyEnter) return w.choice;
         if (key != 0) continue;

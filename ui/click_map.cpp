@@ -8,8 +8,10 @@ void ClickMap::addKeys(int row, int left, int right, std::vector<int> keys) {
     areas_.push_back({row, left, right, std::move(keys)});
 }
 
-void ClickMap::setList(const Window& w, int first, int last, const std::int16_t& barRow) {
+void ClickMap::setList(const Window& w, int first, int last, const std::int16_t& barRow,
+                       int barColumn) {
     barRow_ = &barRow;
+    barLeft_ = w.left + barColumn - 1;
     list_ = first <= last;
     // Inside the frame: its columns 2 to width - 1.
     listLeft_ = w.left + 1;
@@ -35,4 +37,10 @@ std::vector<int> ClickMap::keysFor(const PointerEvent& event) const {
     const int bar = *barRow_;
     if (row == bar) return {keyEnter};
     return std::vector<int>(static_cast<std::size_t>(std::abs(row - bar)), row > bar ? down : up);
+}
+
+InputMeaning::Place ClickMap::cursorRest() const {
+    if (rest_.column > 0) return rest_;
+    if (!list_) return {};
+    return {barLeft_, listTop_ + *barRow_ - 1};
 }

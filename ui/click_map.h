@@ -18,10 +18,17 @@ class ClickMap final : public InputMeaning {
     // Rows first to last of w (window-relative) hold a list whose bar stands on
     // barRow, which must outlive the map. A click on one of them, inside the frame, makes the Up or
     // Down moves that bring the bar there, or is Enter on the bar's own row;
-    // each notch of the wheel is one Up or Down.
-    void setList(const Window& w, int first, int last, const std::int16_t& barRow);
+    // each notch of the wheel is one Up or Down. The terminal's cursor rests
+    // on the bar's first cell, window-relative column barColumn.
+    void setList(const Window& w, int first, int last, const std::int16_t& barRow, int barColumn);
+    // The terminal's cursor rests on this screen cell (absolute) instead.
+    void restCursorAt(int column, int row) { rest_ = {column, row}; }
+    // Alt+1 to Alt+7 sent as characters are F1 to F7 here.
+    void takeAltDigitsAsFunctionKeys() { altDigits_ = true; }
 
     std::vector<int> keysFor(const PointerEvent& event) const override;
+    Place cursorRest() const override;
+    bool altDigitsAreFunctionKeys() const override { return altDigits_; }
 
   private:
     struct Area {
@@ -34,4 +41,7 @@ class ClickMap final : public InputMeaning {
     int listTop_ = 0;                   // the window's top row
     int first_ = 0, last_ = 0;          // window-relative rows
     const std::int16_t* barRow_ = nullptr;
+    int barLeft_ = 0;  // absolute
+    Place rest_;
+    bool altDigits_ = false;
 };

@@ -150,6 +150,9 @@ def expected_look(attribute, colours, palette=None):
     bright = bool(fg & 8)
     if colours >= 16:
         return (ansi + 8 if bright else ansi, ANSI_OF_DOS[bg], False, bool(attribute & 0x80))
+    # Bold on its own colour (white on light grey) would not show: black.
+    if bright and bg != 0 and (fg & 7) == bg:
+        ansi = 0
     return (ansi, ANSI_OF_DOS[bg], bright, bool(attribute & 0x80))
 
 
@@ -169,10 +172,10 @@ def dos_background(c):
 # -- terminfo ----------------------------------------------------------------
 
 
-def require_terminfo(term):
+def require_terminfo(term, package="ncurses-base"):
     require_tool("infocmp", "ncurses-bin")
     if subprocess.run(["infocmp", term], capture_output=True).returncode != 0:
-        raise AssertionError(f"no terminfo for {term} (Debian: ncurses-base)")
+        raise AssertionError(f"no terminfo for {term} (Debian: {package})")
 
 
 def capability(term, name):

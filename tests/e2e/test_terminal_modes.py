@@ -32,11 +32,15 @@ MENU = b"F1: Edit Mood Kludges"
 
 def modes():
     """The strings that set the modes, and the one that undoes them all."""
-    style = capability(TERM, "Ss").replace(b"%p1%d", b"4")
     colour = capability(TERM, "Cs").replace(b"%p1%s", b"rgb:ff/ff/55")
-    on = META_ON + style + colour
-    off = capability(TERM, "Cr") + capability(TERM, "Se") + META_OFF
+    on = META_ON + colour
+    off = capability(TERM, "Cr") + META_OFF
     return on, off
+
+
+# The field's cursor style (Ss with 4), and, where the terminal did not say
+# which style it had, the terminal's own one given back (never Se's block).
+STYLE_SET, STYLE_BACK = b"\x1b[4 q", b"\x1b[0 q"
 
 
 class Pty(pty_session.Session):
@@ -79,6 +83,10 @@ class TerminalModes(unittest.TestCase):
         self.assertEqual(output.count(on), times_set, "modes set")
         self.assertGreater(output.rfind(off), output.rfind(on), "modes undone after the last set")
         self.assertEqual(output.count(off), times_set, "each set undone once")
+        self.assertEqual(output.count(STYLE_SET), times_set, "cursor style set")
+        self.assertEqual(output.count(STYLE_BACK), times_set, "cursor style given back")
+        self.assertGreater(output.rfind(STYLE_BACK), output.rfind(STYLE_SET))
+        self.assertNotIn(capability(TERM, "Se"), output, "Se's steady block never sent")
 
     def test_every_way_out_gives_the_modes_back(self):
         for name in ("Ss", "Se", "Cs", "Cr"):
