@@ -357,7 +357,7 @@ std::string checkReadFields(UserRecord& r, const BlockText& block, bool inContra
             if (f.text != "\n") return where + " read from a line the table does not hold";
             continue;
         }
-        if (value.size() > 1 && isBlank(value[0]))
+        if (!value.empty() && isBlank(value[0]))
             return where + " starts with the blanks after its label";
         const std::string& source = block.lines[static_cast<std::size_t>(k)];
         if (newline == std::string_view::npos && (source.ends_with('\n') || source.size() >= 90))
@@ -417,8 +417,8 @@ std::string checkUserCodec(FuzzInput data) {
 
     writeUserBlock(record, accepted);
     const std::vector<std::string> after = tableTexts();
-    if (configLines.lineCount != textLines + 1 || after.size() != before.size())
-        return "writeUserBlock changed the size of the table";
+    if (configLines.lineCount != static_cast<int>(after.size()))
+        return "writeUserBlock left lineCount apart from the table";
     if (!after.back().empty()) return "writeUserBlock wrote the extra last entry";
     for (const auto& entry : after)
         if (entry.size() > 149)
@@ -427,18 +427,26 @@ std::string checkUserCodec(FuzzInput data) {
         if (after != before) return "writeUserBlock wrote a block the table does not hold";
         return "";
     }
+    // A block cut short by the end of the table is given its missing field
+    // lines up to the last accepted one: fields are read by position.
+    std::size_t lastAccepted = 0;
+    for (std::size_t k = 1; k <= 10; ++k)
+        if (accepted.test(k - 1)) lastAccepted = k;
+    const std::size_t lines = std::max(read.lines.size(), lastAccepted + 1);
     const BlockText written = blockText(after, blockLine);
     if (written.before != read.before) return "writeUserBlock changed text before its block";
-    if (written.lines.size() != read.lines.size())
+    if (written.lines.size() != lines)
         return "writeUserBlock wrote " + std::to_string(written.lines.size()) +
-               " block lines for " + std::to_string(read.lines.size());
-    if (written.lines[0] != read.lines[0]) return "writeUserBlock changed the User line";
-    for (std::size_t k = 1; k < written.lines.size(); ++k) {
-        // A line given no new value stays as it stands.
-        const std::string expected = accepted.test(k - 1)
-                                         ? std::string(userFields[k - 1].label) +
-                                               std::string(field(record, static_cast<int>(k)).text)
-                                         : read.lines[k];
+               " block lines for " + std::to_string(lines);
+    for (std::size_t k = 0; k < written.lines.size(); ++k) {
+        // A line given no new value stays as it stands; one that lines now
+        // follow gains the newline they need.
+        std::string expected =
+            k > 0 && accepted.test(k - 1) ? std::string(userFields[k - 1].label) +
+                                                std::string(field(record, static_cast<int>(k)).text)
+            : k < read.lines.size() ? read.lines[k]
+                                    : std::string(userFields[k - 1].label) + "\n";
+        if (k + 1 < lines && !expected.ends_with('\n')) expected += '\n';
         if (written.lines[k] != expected)
             return "writeUserBlock wrote " + shown(written.lines[k]) + ", expected " +
                    shown(expected);
@@ -456,9 +464,7 @@ std::string checkUserCodec(FuzzInput data) {
     for (int k = 1; k <= 10; ++k) {
         const std::string_view was =
             field(accepted.test(static_cast<std::size_t>(k - 1)) ? record : first, k).text;
-        // Only the lines the table holds were written.
-        if (was.size() < 2 || isBlank(was[0]) || static_cast<std::size_t>(k) >= read.lines.size())
-            continue;
+        if (was.size() < 2 || isBlank(was[0]) || static_cast<std::size_t>(k) >= lines) continue;
         if (field(again, k).text != was)
             return "field " + std::to_string(k) + " " + shown(was) + " read back as " +
                    shown(field(again, k).text);
@@ -652,101 +658,25 @@ constexpr int ext(int scanCode) {
 }
 
 // The keys that steer the program, weighted towards those every screen acts on.
-constexpr int steeringKeys[] = {keyEnter,
-                                keyEnter,
-                                keyEnter,
-                                keyEnter,
-                                keyEnter,
-                                keyEnter,
-                                keyEnter,
-                                keyEnter,
-                                keyEscape,
-                                keyEscape,
-                                keyEscape,
-                                keyEscape,
-                                keyEscape,
-                                keyEscape,
-                                keyEscape,
-                                keyEscape,
-                                ext(scan::f1),
-                                ext(scan::f2),
-                                ext(scan::f3),
-                                ext(scan::f4),
-                                ext(scan::f5),
-                                ext(scan::f6),
-                                ext(scan::f7),
-                                ext(scan::f1),
-                                ext(scan::f2),
-                                ext(scan::f3),
-                                ext(scan::f4),
-                                ext(scan::f5),
-                                ext(scan::f6),
-                                ext(scan::f7),
-                                ext(scan::up),
-                                ext(scan::up),
-                                ext(scan::up),
-                                ext(scan::up),
-                                ext(scan::down),
-                                ext(scan::down),
-                                ext(scan::down),
-                                ext(scan::down),
-                                ext(scan::down),
-                                ext(scan::left),
-                                ext(scan::left),
-                                ext(scan::right),
-                                ext(scan::right),
-                                ext(scan::right),
-                                ext(scan::pageUp),
-                                ext(scan::pageUp),
-                                ext(scan::pageDown),
-                                ext(scan::pageDown),
-                                ext(scan::del),
-                                ext(scan::del),
-                                ext(scan::del),
-                                keyBackspace,
-                                keyBackspace,
-                                keyBackspace,
-                                '1',
-                                '2',
-                                '3',
-                                '4',
-                                '5',
-                                '6',
-                                '7',
-                                '8',
-                                '9',
-                                '0',
-                                ' ',
-                                '%',
-                                '.',
-                                ':',
-                                '*',
-                                '-',
-                                '/',
-                                'Z',
-                                ext(otherScan::f8),
-                                ext(otherScan::home),
-                                ext(otherScan::end),
-                                ext(otherScan::insert),
-                                0,
-                                9,
-                                0x1A,
-                                255,
-                                177,
-                                219,
-                                128,
-                                0xE9,
-                                // Clicks on menu lines, list rows and buttons,
-                                // the wheel, and pasted text.
-                                pointerCode(Pointer::click, 5, 13),
-                                pointerCode(Pointer::click, 5, 16),
-                                pointerCode(Pointer::click, 5, 19),
-                                pointerCode(Pointer::click, 30, 5),
-                                pointerCode(Pointer::click, 50, 12),
-                                pointerCode(Pointer::click, 20, 12),
-                                pointerCode(Pointer::wheelUp, 40, 12),
-                                pointerCode(Pointer::wheelDown, 40, 12),
-                                pastedKey | 'p'};
+constexpr int steeringKeys[] = {
+    keyEnter, keyEnter, keyEnter, keyEnter, keyEnter, keyEnter, keyEnter, keyEnter, keyEscape,
+    keyEscape, keyEscape, keyEscape, keyEscape, keyEscape, keyEscape, keyEscape, ext(scan::f1),
+    ext(scan::f2), ext(scan::f3), ext(scan::f4), ext(scan::f5), ext(scan::f6), ext(scan::f7),
+    ext(scan::f1), ext(scan::f2), ext(scan::f3), ext(scan::f4), ext(scan::f5), ext(scan::f6),
+    ext(scan::f7), ext(scan::up), ext(scan::up), ext(scan::up), ext(scan::up), ext(scan::down),
+    ext(scan::down), ext(scan::down), ext(scan::down), ext(scan::down), ext(scan::left),
+    ext(scan::left), ext(scan::right), ext(scan::right), ext(scan::right), ext(scan::pageUp),
+    ext(scan::pageUp), ext(scan::pageDown), ext(scan::pageDown), ext(scan::del), ext(scan::del),
+    ext(scan::del), keyBackspace, keyBackspace, keyBackspace, '1', '2', '3', '4', '5', '6', '7',
+    '8', '9', '0', ' ', '%', '.', ':', '*', '-', '/', 'Z', ext(otherScan::f8), ext(otherScan::home),
+    ext(otherScan::end), ext(otherScan::insert), 0, 9, 0x1A, 255, 177, 219, 128, 0xE9,
+    // Clicks on menu lines, list rows and buttons,
+    // the wheel, and pasted text.
+    pointerCode(Pointer::click, 5, 13), pointerCode(Pointer::click, 5, 16),
+    pointerCode(Pointer::click, 5, 19), pointerCode(Pointer::click, 30, 5),
+    pointerCode(Pointer::click, 50, 12), pointerCode(Pointer::click, 20, 12),
+    pointerCode(Pointer::wheelUp, 40, 12), pointerCode(Pointer::wheelDown, 40, 12),
+    pastedKey | 'p'};
 constexpr std::size_t steeringCount = std::size(steeringKeys);
 static_assert(steeringCount < 0x5F);
 // This script byte types nothing: the next allocation the program makes fails.
@@ -841,9 +771,13 @@ bool passesBlockTest(std::string_view piece) {
 // The check's own reading of a table as lines, written apart from the
 // store's so that a fault there is not mirrored here: a line is a non-empty
 // entry and the entries that continue it (each after one that holds text but
-// no newline); an entry emptied by a rewrite belongs to no line.
+// no newline); an entry emptied by a rewrite belongs to no line. Lines are
+// compared by their place among the lines: a rewrite may grow or shrink a
+// line's entries, but never adds or removes a line.
 struct TableLines {
-    explicit TableLines(std::vector<std::string> entries) : entries_(std::move(entries)) {}
+    explicit TableLines(std::vector<std::string> entries) : entries_(std::move(entries)) {
+        for (int i = lineAtOrAfter(0); i < size(); i = nextLine(i)) starts_.push_back(i);
+    }
 
     int size() const { return static_cast<int>(entries_.size()); }
     const std::string& operator[](int i) const { return entries_[static_cast<std::size_t>(i)]; }
@@ -871,9 +805,24 @@ struct TableLines {
             if (holds(j, word)) return true;
         return false;
     }
+    // The lines by their place: lines() of them, line(n) the first entry of
+    // the n-th, text(n) all of its entries joined.
+    int lines() const { return static_cast<int>(starts_.size()); }
+    int line(int n) const { return n < lines() ? starts_[static_cast<std::size_t>(n)] : size(); }
+    std::string text(int n) const {
+        std::string joined;
+        for (int j = line(n); j < lineEnd(line(n)); ++j) joined += (*this)[j];
+        return joined;
+    }
+    // The place of the line that starts at entry i; -1 when none does.
+    int placeOf(int i) const {
+        const auto at = std::find(starts_.begin(), starts_.end(), i);
+        return at == starts_.end() ? -1 : static_cast<int>(at - starts_.begin());
+    }
 
   private:
     std::vector<std::string> entries_;
+    std::vector<int> starts_;
 };
 
 // The entries of the live table that hold file text.
@@ -884,64 +833,52 @@ std::vector<std::string> liveEntries() {
     return entries;
 }
 
-// The line the mood editor must force: the first "Mood " line of the block,
-// which starts at the first line holding "Mood" whose next line does too.
+// The place of the line the mood editor must force: the first "Mood " line
+// of the block, which starts at the first line not commented out that holds
+// "Mood" and whose next line does too. A commented-out line is never forced.
 int forcedMoodLine(const TableLines& t) {
-    for (int i = t.lineAtOrAfter(0); i < t.size(); i = t.nextLine(i)) {
-        const int next = t.nextLine(i);
-        if (!t.holds(i, "Mood") || next >= t.size() || !t.holds(next, "Mood")) continue;
-        for (int k = 0, j = i; k < 20 && j < t.size(); ++k, j = t.nextLine(j))
-            if (t.holds(j, "Mood ")) return j;
+    for (int n = 0; n + 1 < t.lines(); ++n) {
+        if (t[t.line(n)].starts_with('%') || !t.holds(t.line(n), "Mood") ||
+            !t.holds(t.line(n + 1), "Mood"))
+            continue;
+        for (int k = 0, m = n; k < 20 && m < t.lines(); ++k, ++m)
+            if (t.holds(t.line(m), "Mood ")) return t[t.line(m)].starts_with('%') ? -1 : m;
         return -1;
     }
     return -1;
 }
 
-// A block for the end of the table goes there, unless the last entry is a
-// full one without newline, which cannot be given one: then before its line.
-int atTheEnd(const TableLines& t, int place) {
-    if (place < t.size() || t.size() == 0) return place;
-    const std::string& last = t[t.size() - 1];
-    if (last.ends_with('\n') || last.size() < 149) return place;
-    int lastLine = 0;
-    for (int i = t.lineAtOrAfter(0); i < t.size(); i = t.nextLine(i)) lastLine = i;
-    return lastLine;
-}
+// A new block at the end of the file: after every line, whatever its length.
+constexpr int atTheEnd = -2;
 
-// Where Add User's block must go: twelve lines past the last block's "User"
-// line, a long line counted once; at the end without a block.
+// Where Add User's block must go, by place: twelve lines past the last
+// block's "User" line, a long line counted once; at the end without a block.
 int addedBlockPlace(const TableLines& t) {
     int last = -1;
-    for (int i = t.lineAtOrAfter(0); i < t.size(); i = t.nextLine(i))
-        if (passesBlockTest(t[i])) last = i;
-    if (last < 0) return atTheEnd(t, t.size());
-    for (int k = 0; k < 12 && last < t.size(); ++k) last = t.nextLine(last);
-    return atTheEnd(t, last);
+    for (int n = 0; n < t.lines(); ++n)
+        if (passesBlockTest(t[t.line(n)])) last = n;
+    if (last < 0 || last + 12 >= t.lines()) return atTheEnd;
+    return last + 12;
 }
 
-// Where the wizard's range of lines starts and ends (first entry of the
-// first line, entry after the last), and where its block goes.
+// The places of the wizard's range of lines (first, one past the last) and
+// where its block goes.
 struct WizardRange {
-    int first = 0, end = 0, place = 0;
+    int first = 0, end = 0, place = atTheEnd;
 };
 WizardRange wizardRange(const TableLines& t) {
-    int block = t.lineAtOrAfter(0);
-    while (block < t.size() && !passesBlockTest(t[block])) block = t.nextLine(block);
-    if (block >= t.size()) return {0, 0, atTheEnd(t, t.size())};
-    std::vector<int> starts;
-    for (int i = t.lineAtOrAfter(0); i < block; i = t.nextLine(i)) starts.push_back(i);
-    const int first = starts.size() >= 2 ? starts[starts.size() - 2]
-                      : starts.empty()   ? block
-                                         : starts[0];
-    int last = block;
-    for (int k = 0; k < 10 && t.nextLine(last) < t.size(); ++k) last = t.nextLine(last);
-    return {first, t.lineEnd(last), first};
+    int block = 0;
+    while (block < t.lines() && !passesBlockTest(t[t.line(block)])) ++block;
+    if (block >= t.lines()) return {};
+    const int first = std::max(block - 2, 0);
+    return {first, std::min(block + 11, t.lines()), first};
 }
 
 // What the run's editors said they rewrote, and what the check found wrong
 // about it at that moment.
 struct RunWatch {
-    std::vector<bool> rewritten;  // by entry of the loaded table
+    std::vector<bool> rewritten;  // by place of the line
+    bool linesAdded = false;      // field lines added at the end of the file
     int blockPlace = -1;          // where Add User's block must go
     std::string wrong;
 };
@@ -954,20 +891,31 @@ void watchRewrite(Rewrite why, int entry) {
         watch->blockPlace = addedBlockPlace(live);
         return;
     }
-    if (entry < 0 || entry >= live.size() || !live.startsLine(entry)) {
+    if (why == Rewrite::fieldAdded) {
+        // A block is only ever cut short by the end of the file.
+        if (entry != live.size() && watch->wrong.empty())
+            watch->wrong = "field lines were added at entry " + std::to_string(entry) +
+                           ", not at the end of the file";
+        watch->linesAdded = true;
+        return;
+    }
+    const int place = entry >= 0 && entry < live.size() ? live.placeOf(entry) : -1;
+    if (place < 0) {
         if (watch->wrong.empty())
             watch->wrong = "an editor rewrote entry " + std::to_string(entry) + ", no line start";
         return;
     }
+    // Giving the last line its newline is checked on the line itself.
+    if (why == Rewrite::lineEnded || why == Rewrite::commentOut) return;
     if (why == Rewrite::forcedFirst && watch->wrong.empty()) {
         const int expected = forcedMoodLine(live);
-        if (entry != expected)
-            watch->wrong = "the first mood was forced on entry " + std::to_string(entry) + " " +
-                           shown(live[entry]) + ", the block's first mood is entry " +
+        if (place != expected)
+            watch->wrong = "the first mood was forced on line " + std::to_string(place) + " " +
+                           shown(live[entry]) + ", the block's first mood is line " +
                            std::to_string(expected);
     }
-    watch->rewritten.resize(static_cast<std::size_t>(live.size()), false);
-    watch->rewritten[static_cast<std::size_t>(entry)] = true;
+    watch->rewritten.resize(static_cast<std::size_t>(live.lines()), false);
+    watch->rewritten[static_cast<std::size_t>(place)] = true;
 }
 
 class WatchScope {
@@ -984,31 +932,35 @@ class WatchScope {
     WatchScope& operator=(const WatchScope&) = delete;
 };
 
-// Every line of the loaded table is in the final table as it was, entry for
-// entry, unless an editor rewrote it for the user (an accepted value, the
-// forced first mood, a scheme switch, a deleted echo) or it is in the
-// wizard's range. A rewritten line keeps the newline it ended with.
+// Every line of the loaded table is in the final table as it was, unless an
+// editor rewrote it for the user (an accepted value, the forced first mood, a
+// scheme switch, a deleted echo) or it is in the wizard's range, where it is
+// "% " and the whole line. A rewritten line keeps the newline it ended with;
+// the last line may gain one for the lines that now follow it.
 std::string compareTables(const TableLines& loaded, const TableLines& final, const RunWatch& run,
                           const WizardRange& wizard, bool userPending) {
-    if (final.size() != loaded.size()) return "the table changed its size";
-    for (int i = loaded.lineAtOrAfter(0); i < loaded.size(); i = loaded.nextLine(i)) {
-        const int end = loaded.lineEnd(i);
-        const bool rewritten = static_cast<std::size_t>(i) < run.rewritten.size() &&
-                               run.rewritten[static_cast<std::size_t>(i)];
-        const std::string where = "line at entry " + std::to_string(i) + " " + shown(loaded[i]);
-        if (rewritten || (i >= wizard.first && i < wizard.end)) {
-            if (loaded[end - 1].ends_with('\n') && !final[i].ends_with('\n') &&
-                !final.continues(i + 1))
+    if (final.lines() < loaded.lines()) return "lines were lost";
+    if (final.lines() > loaded.lines() && !run.linesAdded)
+        return "lines were added though no one asked";
+    for (int n = 0; n < loaded.lines(); ++n) {
+        const std::string was = loaded.text(n), now = final.text(n);
+        const bool rewritten = static_cast<std::size_t>(n) < run.rewritten.size() &&
+                               run.rewritten[static_cast<std::size_t>(n)];
+        const std::string where = "line " + std::to_string(n) + " " + shown(was);
+        const bool followed = n + 1 == loaded.lines() && !was.ends_with('\n') &&
+                              (userPending || final.lines() > loaded.lines());
+        if (n >= wizard.first && n < wizard.end) {
+            if (now != "% " + was && !(followed && now == "% " + was + "\n"))
+                return where + " was commented out as " + shown(now);
+            continue;
+        }
+        if (rewritten) {
+            if (was.ends_with('\n') && !now.ends_with('\n'))
                 return where + " lost its newline in a rewrite";
             continue;
         }
-        for (int j = i; j < end; ++j) {
-            // The last line may be given the newline a new block after it needs.
-            const bool lastGotNewline =
-                userPending && j + 1 == loaded.size() && final[j] == loaded[j] + "\n";
-            if (final[j] != loaded[j] && !lastGotNewline)
-                return where + " was changed to " + shown(final[j]) + " though no one asked";
-        }
+        if (now != was && !(followed && now == was + "\n"))
+            return where + " was changed to " + shown(now) + " though no one asked";
     }
     return "";
 }
@@ -1093,8 +1045,10 @@ std::string checkProgram(FuzzInput data) {
     if (auto wrong = compareTables(loaded, final, run, wizard, userPending); !wrong.empty())
         return road + wrong;
     const int place = wizardSeen ? wizard.place : run.blockPlace;
-    if (userPending && place < 0) return road + "a user is pending, but none was stored";
-    if (auto wrong = compareSave(final, textModeRead(*saved), userPending, place); !wrong.empty())
+    if (userPending && place == -1) return road + "a user is pending, but none was stored";
+    const int placeEntry = place < 0 ? final.size() : final.line(place);
+    if (auto wrong = compareSave(final, textModeRead(*saved), userPending, placeEntry);
+        !wrong.empty())
         return road + wrong;
     return "";
 }

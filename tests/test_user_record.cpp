@@ -34,6 +34,8 @@ void setTable(const std::vector<std::string>& lines) {
 std::vector<std::string> blockWith(int k, const std::string& line) {
     std::vector<std::string> lines(std::begin(sampleBlock), std::end(sampleBlock));
     lines[static_cast<std::size_t>(k)] = line;
+    // A line without newline can only be the file's last.
+    if (!line.ends_with('\n')) lines.resize(static_cast<std::size_t>(k) + 1);
     return lines;
 }
 
@@ -71,14 +73,15 @@ TEST(UserBlockCodec, ValuesAreReadByPositionAsTheyStandAfterTheBlanks) {
     };
     const Case cases[] = {
         {"plain value", 7, "Comment     Default\n", "Default\n"},
-        {"label and spaces only", 5, "PktPwd      \n", " \n"},
+        // Blanks after the label are no value: it reads as nothing, no star.
+        {"label and spaces only", 5, "PktPwd      \n", "\n"},
         {"bare keyword", 1, "Name\n", "\n"},
         {"leading punctuation kept", 4, "AreaFixPwd  !#secret\n", "!#secret\n"},
         {"password with a hash", 4, "AreaFixPwd  #AFIXJAN\n", "#AFIXJAN\n"},
         {"leading quote kept", 1, "Name        \"Jan\" de Vries\n", "\"Jan\" de Vries\n"},
         {"code page 437 letter kept", 1, "Name        \x82mile\n", "\x82mile\n"},
         {"tabs after the label", 1, "Name\t\t Bob\n", "Bob\n"},
-        {"label, blanks and a tab only", 5, "PktPwd    \t\n", " \n"},
+        {"label, blanks and a tab only", 5, "PktPwd    \t\n", "\n"},
         {"other spacing", 1, "Name  Bob\n", "Bob\n"},
         // The keyword, one blank, the value: each start offset reads it whole.
         {"Name, one blank", 1, "Name Bob\n", "Bob\n"},
@@ -104,7 +107,7 @@ TEST(UserBlockCodec, ValuesAreReadByPositionAsTheyStandAfterTheBlanks) {
         {"empty line", 2, "\n", "\n"},
         // Only the first 89 characters are looked at; what they hold of the
         // value still ends its line.
-        {"value beyond the work line", 1, "Name" + std::string(90, ' ') + "Bob\n", " \n"},
+        {"value beyond the work line", 1, "Name" + std::string(90, ' ') + "Bob\n", "\n"},
         {"value cut by the work line", 1, "Name" + std::string(80, ' ') + "Bob Bobson\n",
          "Bob B\n"},
     };
@@ -131,7 +134,10 @@ TEST(UserBlockCodec, BlockTestSkipsCommentsAndNeedsTheSpace) {
         {"User        1\n", true},       {"% User        1\n", false}, {"Username\n", false},
         {"Name   Power User 2\n", true}, {" %User 1\n", true},         {"user 1\n", false},
     };
-    for (const auto& [line, expected] : cases) EXPECT_EQ(isUserBlockLine(line), expected) << line;
+    for (const auto& [line, expected] : cases) {
+        setTable({line});
+        EXPECT_EQ(findKeywordLine(userKeyword) == 0, expected) << line;
+    }
 }
 
 TEST(UserBlockCodec, WritingBackGivesTwelveColumnLabels) {
@@ -143,12 +149,13 @@ TEST(UserBlockCodec, WritingBackGivesTwelveColumnLabels) {
     EXPECT_EQ(tableText(), (std::vector<std::string>{
                                "Top\n", "User 3\n", "Name        Bob\n", "Address     2:2/2.2\n",
                                "Route-To    2:2/2\n", "AreaFixPwd  -pw\n", "PktPwd      \n",
-                               "Highbit      \n", "Comment     Default\n", "Arealist    cv.lst\n",
+                               "Highbit     \n", "Comment     Default\n", "Arealist    cv.lst\n",
                                "PackType    ZIP\n", "ReplyAddr   a@b.c\n", "\n", "After\n"}));
-    // Read again, the bare label and the single space both read as a space.
+    // Read again, the bare label and the label with blanks both read as no
+    // value: a password that isn't there shows no star.
     record = readAt(1);
-    EXPECT_EQ(record.pktPwd.view(), " \n");
-    EXPECT_EQ(record.highbit.view(), " \n");
+    EXPECT_EQ(record.pktPwd.view(), "\n");
+    EXPECT_EQ(record.highbit.view(), "\n");
 }
 
 TEST(UserBlockCodec, CleanBlockRoundTripsUnchanged) {
@@ -207,21 +214,26 @@ TEST(UserBlockCodec, BlockCutOffAtTheEndStaysInsideTheTable) {
     EXPECT_EQ(record.routeTo.view(), "\n");
     EXPECT_EQ(record.replyAddr.view(), "\n");
     record.name = "Bea\n";
+    // The lines the block lacks are added in the 12-column form: values are
+    // read by position, so an accepted one is never dropped.
     writeUserBlock(record, UserFields().set());
-    EXPECT_EQ(configLines.lineCount, 5);
-    EXPECT_EQ(tableText(), (std::vector<std::string>{"Top\n", "User 1\n", "Name        Bea\n",
-                                                     "Address     1:1/1.1"}));
-    EXPECT_TRUE(configLines.lines[4].empty());
+    EXPECT_EQ(configLines.lineCount, 13);
+    EXPECT_EQ(tableText(),
+              (std::vector<std::string>{"Top\n", "User 1\n", "Name        Bea\n",
+                                        "Address     1:1/1.1\n", "Route-To    \n", "AreaFixPwd  \n",
+                                        "PktPwd      \n", "Highbit     \n", "Comment     \n",
+                                        "Arealist    \n", "PackType    \n", "ReplyAddr   \n"}));
+    EXPECT_TRUE(configLines.lines[12].empty());
 
     // A block line outside the table reads as empty and writes nothing.
-    for (int outside : {-1, 4, 99}) {
+    for (int outside : {-1, 12, 99}) {
         record = readAt(outside);
         EXPECT_EQ(record.userNumber, 0);
         EXPECT_EQ(record.name.view(), "\n");
         record.name = "Zed\n";
         writeUserBlock(record, UserFields().set());
         EXPECT_EQ(configLines.lines[2].view(), "Name        Bea\n") << outside;
-        EXPECT_TRUE(configLines.lines[4].empty()) << outside;
+        EXPECT_TRUE(configLines.lines[12].empty()) << outside;
     }
 }
 
@@ -264,7 +276,8 @@ TEST(UserBlockCodec, NewBlockNeverSplitsALine) {
         {"inside a long line", {"a\n", full, "rest\n", "c\n"}, 2, 3, "c\n"},
         {"after an entry a rewrite emptied", {"a\n", "b\n", "", "c\n"}, 3, 3, "c\n"},
         {"after a last line without newline", {"a\n", "b"}, 2, 2, "b\n"},
-        {"after a full last entry", {"a\n", "b\n", full}, 3, 2, full},
+        // The line grows by an entry for its newline: the block goes after it.
+        {"after a full last entry", {"a\n", "b\n", full}, 3, 4, "\n"},
     };
     for (const auto& c : cases) {
         setTable(c.lines);

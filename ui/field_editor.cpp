@@ -159,3 +159,13 @@ int editField(Window& w, int x, int y, int fieldWidth, std::span<char> buffer,
         }
     }
 }
+
+int editChangedField(Window& w, int x, int y, int fieldWidth, std::span<char> buffer,
+                     const char* initialText) {
+    const std::string shown(visiblePart(initialText ? std::string_view(initialText) : ""));
+    if (editField(w, x, y, fieldWidth, buffer, initialText) != 1) return 0;
+    return visiblePart(std::string_view(buffer.data(), strnlen(buffer.data(), buffer.size()))) ==
+                   shown
+               ? 0
+               : 1;
+}

@@ -11,6 +11,10 @@ struct Window;
 int editField(Window& window, int x, int y, int fieldWidth, std::span<char> buffer,
               const char* initialText);
 void drawFieldCursor(Window& window);
+// The same, but 1 only when Enter closed the field on a text other than the
+// one it opened with: Enter on a value as it was shown accepts nothing.
+int editChangedField(Window& window, int x, int y, int fieldWidth, std::span<char> buffer,
+                     const char* initialText);
 
 // While set, typed characters show as '*' (the buffer keeps them as typed).
 struct MaskedInput {
