@@ -75,7 +75,7 @@ void readValue(FixedText<N>& field, std::string_view line, std::size_t startOffs
     const std::string_view rest = text.substr(skipBlanks(text, startOffset));
     std::string_view value = rest.substr(0, rest.find('\n'));
     // The blanks after a label are no value: an empty one reads as nothing.
-    if (value == " " || value == "\t") value = {};
+    if (value == " " || value == "\t") value = value.substr(0, 0);
     const bool hasNewline = value.size() < rest.size();
     if (value.size() >= characters) {
         field = value.substr(0, characters);

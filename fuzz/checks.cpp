@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -19,6 +20,7 @@
 #include "console/key_decoder.h"
 #include "editors/editors.h"
 #include "editors/user_record.h"
+#include "ui/field_editor.h"
 #include "ui/window.h"
 
 // Present in sanitizer builds only; without it the memory bound is not watched.
@@ -719,6 +721,29 @@ std::vector<int> programKeys(std::string_view script) {
     return keys;
 }
 
+// The screen as text, rows joined by newlines, for finding what it shows.
+std::string screenText(const ScreenImage& cells) {
+    std::string text;
+    for (std::size_t y = 0; y < static_cast<std::size_t>(screenRows); ++y) {
+        for (std::size_t x = 0; x < static_cast<std::size_t>(screenColumns); ++x)
+            text += static_cast<char>(cells[(y * screenColumns + x) * 2]);
+        text += '\n';
+    }
+    return text;
+}
+
+// Which user block the user editor has open, as the keys chose it: the
+// block a digit picked in "Which one do you want to edit?", unless the
+// Add User / Edit User question came after that choice (then a new user).
+struct UserChoice {
+    long step = 0;
+    long question = -1;  // when "Do You Want To:" was last on the screen
+    long chosen = -2;    // when a block was chosen
+    int block = -1;
+    int choosingFrom = 0;  // the blocks the chooser on the screen offers
+};
+UserChoice userChoice;
+
 struct StepBudgetSpent {};
 
 // Keys from the script, nothing shown or sounded; it notes whether the
@@ -736,13 +761,27 @@ class FuzzBackend : public Backend {
         for (std::size_t i = 0; i < prompt.size() && same; ++i)
             same = cells[at + i * 2] == static_cast<std::uint8_t>(prompt[i]);
         if (same) *wizardSeen_ = true;
+        const std::string text = screenText(cells);
+        ++userChoice.step;
+        if (text.find("Do You Want To:") != std::string::npos)
+            userChoice.question = userChoice.step;
+        userChoice.choosingFrom = 0;
+        if (const std::size_t count = text.find("There are ");
+            count != std::string::npos &&
+            text.find("Which one do you want to edit?") != std::string::npos)
+            userChoice.choosingFrom = std::atoi(text.c_str() + count + 10);
     }
     int nextKey() override {
         step();
         for (; next_ < keys_.size() && keys_[next_] == failAllocation; ++next_)
             failNextAllocations(1);
         if (next_ == keys_.size()) throw KeyScriptExhausted{};
-        return keys_[next_++];
+        const int key = keys_[next_++];
+        if (key >= '1' && key < '1' + userChoice.choosingFrom) {
+            userChoice.block = key - '1';
+            userChoice.chosen = ++userChoice.step;
+        }
+        return key;
     }
     void bell() override { step(); }
     void tone(int) override { step(); }
@@ -874,15 +913,81 @@ WizardRange wizardRange(const TableLines& t) {
     return {first, std::min(block + 11, t.lines()), first};
 }
 
-// What the run's editors said they rewrote, and what the check found wrong
-// about it at that moment.
+// The field labels of a user block, in the 12-column form.
+constexpr std::array<std::string_view, 10> blockLabels = {
+    "Name        ", "Address     ", "Route-To    ", "AreaFixPwd  ", "PktPwd      ",
+    "Highbit     ", "Comment     ", "Arealist    ", "PackType    ", "ReplyAddr   "};
+
+// The places of the lines a slot-list editor lists, row 3 on: of the count
+// lines from the block's start (a line not commented out holding keyword,
+// with a next line that holds it too when pair), those that hold mark.
+std::vector<int> slotLines(const TableLines& t, std::string_view keyword, bool pair,
+                           std::string_view mark, int count) {
+    std::vector<int> listed;
+    for (int n = 0; n < t.lines(); ++n) {
+        if (t[t.line(n)].starts_with('%') || !t.holds(t.line(n), keyword)) continue;
+        if (pair && (n + 1 >= t.lines() || !t.holds(t.line(n + 1), keyword))) continue;
+        for (int m = n; m < n + count && m < t.lines(); ++m)
+            if (t.holds(t.line(m), mark)) listed.push_back(m);
+        break;
+    }
+    return listed;
+}
+
+// What the run's editors said they rewrote, what the user accepted with
+// Enter, and what the check found wrong about it at that moment.
 struct RunWatch {
-    std::vector<bool> rewritten;  // by place of the line
-    bool linesAdded = false;      // field lines added at the end of the file
-    int blockPlace = -1;          // where Add User's block must go
+    std::vector<bool> rewritten;          // by place: a scheme switch or an echo edit
+    std::map<int, std::string> expected;  // by place: the line an accepted value makes
+    std::map<int, std::string> added;     // by line of Add User's block
+    bool linesAdded = false;              // field lines added at the end of the file
+    int blockPlace = -1;                  // where Add User's block must go
     std::string wrong;
 };
 RunWatch* watch = nullptr;
+
+bool onScreen(std::string_view text) {
+    return screenText(screenCells).find(text) != std::string::npos;
+}
+
+// An Enter that closed a field on a text other than the one it showed: the
+// line of that row, by the check's own reading of the table, must end up
+// holding it in the editor's form.
+void watchEnter(int row, std::string_view shown, std::string_view typed) {
+    if (!watch || typed == shown) return;
+    const TableLines live(liveEntries());
+    const std::string value = std::string(typed) + "\n";
+    struct SlotEditor {
+        std::string_view caption, keyword;
+        bool pair;
+        std::string_view mark, prefix;
+        int count;
+    };
+    constexpr SlotEditor slotEditors[] = {
+        {"Moods -- Varnoset", "Mood", true, "Mood ", "Mood ", 20},
+        {"Origins -- Varnoset", "Origin", true, "Origin ", "Origin ", 20},
+        {"Shift Keys -- Varnoset", "ShiftF1", false, "ShiftF", "", 10},
+    };
+    for (const SlotEditor& e : slotEditors) {
+        if (!onScreen(e.caption)) continue;
+        const std::vector<int> listed = slotLines(live, e.keyword, e.pair, e.mark, e.count);
+        const auto k = static_cast<std::size_t>(row - 3);
+        if (k < listed.size()) watch->expected[listed[k]] = std::string(e.prefix) + value;
+        return;
+    }
+    if (!onScreen("User Editor -- Varnoset") || row < 4 || row > 13) return;
+    const std::string line = std::string(blockLabels[static_cast<std::size_t>(row - 4)]) + value;
+    if (userChoice.question > userChoice.chosen) {
+        watch->added[row - 3] = line;
+        return;
+    }
+    for (int n = 0, found = 0; n < live.lines(); ++n)
+        if (passesBlockTest(live[live.line(n)]) && found++ == userChoice.block) {
+            // Fields are read by position, past the end of the file too.
+            watch->expected[n + row - 3] = line;
+            return;
+        }
+}
 
 void watchRewrite(Rewrite why, int entry) {
     if (!watch) return;
@@ -905,15 +1010,20 @@ void watchRewrite(Rewrite why, int entry) {
             watch->wrong = "an editor rewrote entry " + std::to_string(entry) + ", no line start";
         return;
     }
-    // Giving the last line its newline is checked on the line itself.
-    if (why == Rewrite::lineEnded || why == Rewrite::commentOut) return;
-    if (why == Rewrite::forcedFirst && watch->wrong.empty()) {
-        const int expected = forcedMoodLine(live);
-        if (place != expected)
+    if (why == Rewrite::forcedFirst) {
+        const int forced = forcedMoodLine(live);
+        if (place != forced && watch->wrong.empty())
             watch->wrong = "the first mood was forced on line " + std::to_string(place) + " " +
                            shown(live[entry]) + ", the block's first mood is line " +
-                           std::to_string(expected);
+                           std::to_string(forced);
+        watch->expected[place] = "Mood I Love VNS 1.01\n";
+        return;
     }
+    // What the user accepted is known from the Enters alone; scheme
+    // switches and the echo editor's lines are taken as reported.
+    const bool echoLine = why == Rewrite::echoDeleted ||
+                          (why == Rewrite::accepted && onScreen("Echo Description editor"));
+    if (why != Rewrite::schemeSwitch && !echoLine) return;
     watch->rewritten.resize(static_cast<std::size_t>(live.lines()), false);
     watch->rewritten[static_cast<std::size_t>(place)] = true;
 }
@@ -922,19 +1032,23 @@ class WatchScope {
   public:
     explicit WatchScope(RunWatch& w) {
         watch = &w;
+        userChoice = UserChoice{};
         rewriteWatcher = watchRewrite;
+        fieldEnterWatcher = watchEnter;
     }
     ~WatchScope() {
         watch = nullptr;
         rewriteWatcher = nullptr;
+        fieldEnterWatcher = nullptr;
     }
     WatchScope(const WatchScope&) = delete;
     WatchScope& operator=(const WatchScope&) = delete;
 };
 
-// Every line of the loaded table is in the final table as it was, unless an
-// editor rewrote it for the user (an accepted value, the forced first mood, a
-// scheme switch, a deleted echo) or it is in the wizard's range, where it is
+// Every value the user accepted with Enter is in its field's line, in the
+// editor's form (and so is the forced first mood). Every other line of the
+// loaded table is in the final table as it was, unless it was switched as a
+// scheme, edited in the echo editor or is in the wizard's range, where it is
 // "% " and the whole line. A rewritten line keeps the newline it ended with;
 // the last line may gain one for the lines that now follow it.
 std::string compareTables(const TableLines& loaded, const TableLines& final, const RunWatch& run,
@@ -942,6 +1056,10 @@ std::string compareTables(const TableLines& loaded, const TableLines& final, con
     if (final.lines() < loaded.lines()) return "lines were lost";
     if (final.lines() > loaded.lines() && !run.linesAdded)
         return "lines were added though no one asked";
+    for (const auto& [n, line] : run.expected)
+        if (n >= final.lines() || final.text(n) != line)
+            return "the accepted " + shown(line) + " is not in line " + std::to_string(n) +
+                   (n < final.lines() ? ", which holds " + shown(final.text(n)) : "");
     for (int n = 0; n < loaded.lines(); ++n) {
         const std::string was = loaded.text(n), now = final.text(n);
         const bool rewritten = static_cast<std::size_t>(n) < run.rewritten.size() &&
@@ -954,6 +1072,7 @@ std::string compareTables(const TableLines& loaded, const TableLines& final, con
                 return where + " was commented out as " + shown(now);
             continue;
         }
+        if (run.expected.count(n)) continue;
         if (rewritten) {
             if (was.ends_with('\n') && !now.ends_with('\n'))
                 return where + " lost its newline in a rewrite";
@@ -969,7 +1088,7 @@ std::string compareTables(const TableLines& loaded, const TableLines& final, con
 // twelve-line block standing in front of entry place; otherwise every line
 // but those that hold "*DELETED" in any piece, which go whole.
 std::string compareSave(const TableLines& final, const std::string& saved, bool userPending,
-                        int place) {
+                        int place, const std::map<int, std::string>& added) {
     std::string expected;
     if (!userPending) {
         for (int i = 0; i < final.size(); i = final.lineEnd(i)) {
@@ -992,6 +1111,17 @@ std::string compareSave(const TableLines& final, const std::string& saved, bool 
     if (!block.starts_with("User        ") || std::count(block.begin(), block.end(), '\n') != 12 ||
         !block.ends_with("\n\n"))
         return "the new block in front of entry " + std::to_string(place) + " is " + shown(block);
+    // The values accepted for the new user, each in its field's line.
+    std::vector<std::string> blockLines;
+    for (std::size_t at = 0; at < block.size();) {
+        const std::size_t end = block.find('\n', at) + 1;
+        blockLines.push_back(block.substr(at, end - at));
+        at = end;
+    }
+    for (const auto& [k, line] : added)
+        if (blockLines[static_cast<std::size_t>(k)] != line)
+            return "the new block's line " + shown(blockLines[static_cast<std::size_t>(k)]) +
+                   " is not the accepted " + shown(line);
     return "";
 }
 
@@ -1047,7 +1177,8 @@ std::string checkProgram(FuzzInput data) {
     const int place = wizardSeen ? wizard.place : run.blockPlace;
     if (userPending && place == -1) return road + "a user is pending, but none was stored";
     const int placeEntry = place < 0 ? final.size() : final.line(place);
-    if (auto wrong = compareSave(final, textModeRead(*saved), userPending, placeEntry);
+    if (auto wrong = compareSave(final, textModeRead(*saved), userPending, placeEntry,
+                                 wizardSeen ? std::map<int, std::string>{} : run.added);
         !wrong.empty())
         return road + wrong;
     return "";

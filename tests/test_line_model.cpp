@@ -150,6 +150,9 @@ TEST(LineModel, EnterOnAnUnchangedFieldChangesNothing) {
     };
     const Case cases[] = {
         {"the 42-character Name", editFirstUser + keys({key::enter, key::enter, key::escape})},
+        // Backed out of: the label keeps its spacing, the Name its tail.
+        {"Enter on the Name, Escape in its field",
+         editFirstUser + keys({key::enter, "x", key::escape, key::escape})},
         {"Enter on a field, then Escape in another",
          editFirstUser +
              keys({key::enter, key::enter, key::down, key::enter, "x", key::escape, key::escape})},
