@@ -77,21 +77,20 @@ void splitEntry(EchoEditor& e, int entry, std::string_view line) {
     replaceFirst(copy, "Desc ", "");
     // The value ends where the line does.
     const std::string_view text = copy.view().substr(0, copy.view().find('\n'));
-    const auto endsLine = [&](std::size_t position) { return position >= text.size(); };
+    const auto atEnd = [&](std::size_t position) { return position >= text.size(); };
     std::size_t position = 0;
     std::string id;
-    while (!endsLine(position) && text[position] != ' ' && id.size() < idLength)
+    while (!atEnd(position) && text[position] != ' ' && id.size() < idLength)
         id += text[position++];
-    while (!endsLine(position) && !isLetter(text[position])) ++position;
+    while (!atEnd(position) && !isLetter(text[position])) ++position;
     std::string description;
     if (position < descriptionLimit) {
-        while (!endsLine(position) && text[position] != ' ' &&
-               description.size() < descriptionLength)
+        while (!atEnd(position) && text[position] != ' ' && description.size() < descriptionLength)
             description += text[position++];
     }
-    while (!endsLine(position) && !isLetter(text[position])) ++position;
+    while (!atEnd(position) && !isLetter(text[position])) ++position;
     std::string group;
-    while (!endsLine(position) && isLetter(text[position]) && group.size() < groupLength)
+    while (!atEnd(position) && isLetter(text[position]) && group.size() < groupLength)
         group += text[position++];
     e.echoIds[at] = id;
     e.descriptions[at] = description;

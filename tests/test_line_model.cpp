@@ -201,3 +201,122 @@ TEST(LineModel, WizardCommentsOutAFullLineWhole) {
     EXPECT_NE(run.saved.find("\r\n% " + full + "\r\n"), std::string::npos) << run.saved;
     EXPECT_NE(run.saved.find("% % " + std::string(146, 'c') + "\r\n"), std::string::npos);
 }
+
+namespace {
+
+void setTable(const std::vector<std::string>& entries) {
+    startHeadless({});
+    configLines.lines.clear();
+    for (const auto& e : entries) configLines.lines.emplace_back(e);
+    configLines.lines.emplace_back();
+    configLines.lineCount = static_cast<std::int16_t>(configLines.lines.size());
+}
+
+std::vector<std::string> entries() {
+    std::vector<std::string> out;
+    for (int i = 0; i + 1 < configLines.lineCount; ++i)
+        out.emplace_back(configLines.lines[static_cast<std::size_t>(i)].view());
+    return out;
+}
+
+std::vector<std::string> lineTexts() {
+    std::vector<std::string> out;
+    for (int line = firstLine(); line < lineEnd(); line = nextLine(line))
+        out.push_back(lineText(line));
+    return out;
+}
+
+}  // namespace
+
+// A rewrite spreads its text as the load would; a longer one grows the line
+// by entries and a pending block after it moves along, a shorter one leaves
+// empty entries that belong to no line.
+TEST(LineModel, RewritesGrowAndShrinkLinesInPlace) {
+    const std::string full(149, 'f'), t300(299, 't');
+    struct Case {
+        const char* what;
+        std::vector<std::string> table;
+        int line;
+        std::string text;
+        std::vector<std::string> after;
+        int pendingBefore, pendingAfter;
+    };
+    const Case cases[] = {
+        {"same size", {"a\n", "b\n", "c\n"}, 1, "B\n", {"a\n", "B\n", "c\n"}, 2, 2},
+        {"grows by one entry",
+         {"a\n", std::string(148, 'g') + "\n", "c\n"},
+         1,
+         "% " + std::string(148, 'g') + "\n",
+         {"a\n", "% " + std::string(147, 'g'), "g\n", "c\n"},
+         2,
+         3},
+        {"grows by two, the block in front of it stays",
+         {"a\n", "b\n"},
+         1,
+         t300 + "\n",
+         {"a\n", t300.substr(0, 149), t300.substr(149, 149), t300.substr(298) + "\n"},
+         1,
+         1},
+        {"shrinks, its entries emptied",
+         {"a\n", full, "rest\n", "c\n"},
+         1,
+         "s\n",
+         {"a\n", "s\n", "", "c\n"},
+         3,
+         3},
+    };
+    for (const Case& c : cases) {
+        setTable(c.table);
+        newUserPending = 1;
+        newUserIndex = static_cast<std::int16_t>(c.pendingBefore);
+        const std::size_t lines = lineTexts().size();
+        EXPECT_TRUE(rewriteLine(c.line, c.text, Rewrite::accepted)) << c.what;
+        EXPECT_EQ(entries(), c.after) << c.what;
+        EXPECT_EQ(newUserIndex, c.pendingAfter) << c.what;
+        EXPECT_EQ(lineText(c.line), c.text) << c.what;
+        EXPECT_EQ(lineTexts().size(), lines) << c.what << ": a rewrite adds or removes no line";
+    }
+}
+
+// Lines go in only at a line boundary; a last line without newline is given
+// one first, a full one in an entry of its own. A full table takes nothing.
+TEST(LineModel, InsertedLinesStartALineOfTheirOwn) {
+    const std::string full(149, 'f');
+    setTable({"a\n", full});
+    ASSERT_TRUE(insertLines(lineEnd(), "x\ny\n", Rewrite::fieldAdded));
+    EXPECT_EQ(entries(), (std::vector<std::string>{"a\n", full, "\n", "x\n", "y\n"}));
+
+    setTable({"a\n", "b"});
+    ASSERT_TRUE(insertLines(lineEnd(), "x\n", Rewrite::fieldAdded));
+    EXPECT_EQ(entries(), (std::vector<std::string>{"a\n", "b\n", "x\n"}));
+
+    std::vector<std::string> fullTable(static_cast<std::size_t>(maxLinePieces), "l\n");
+    setTable(fullTable);
+    EXPECT_FALSE(insertLines(lineEnd(), "x\n", Rewrite::fieldAdded));
+    EXPECT_FALSE(rewriteLine(0, std::string(200, 'l') + "\n", Rewrite::accepted));
+    EXPECT_TRUE(rewriteLine(0, "m\n", Rewrite::accepted)) << "what fits is still written";
+    EXPECT_EQ(entries().size(), fullTable.size());
+}
+
+// A block is found by its keyword on a line not commented out; the store
+// tells the watcher each rewrite with its line and reason, before it is made.
+TEST(LineModel, BlocksSkipCommentsAndRewritesAreReported) {
+    setTable({"% Mood lines\n", "Mood a\n", "Origin x\n", "% Origin y\n", "Mood b\n", "Mood c\n",
+              "User 1\n"});
+    EXPECT_EQ(findBlock("Mood", true), 4);
+    EXPECT_EQ(findBlock("Origin", true), 2) << "the second line may be a comment";
+    EXPECT_EQ(findBlock("Mood", false), 1);
+    EXPECT_EQ(findBlock("Desc", false), -1);
+    EXPECT_EQ(findKeywordLine("User "), 6);
+    EXPECT_EQ(findKeywordLine("Mood", 5), 5);
+
+    static std::vector<std::pair<Rewrite, std::string>> seen;
+    seen.clear();
+    rewriteWatcher = [](Rewrite why, int line) { seen.emplace_back(why, lineText(line)); };
+    rewriteLine(5, "Mood d\n", Rewrite::accepted);
+    commentOutLine(6);
+    rewriteWatcher = nullptr;
+    EXPECT_EQ(seen, (std::vector<std::pair<Rewrite, std::string>>{
+                        {Rewrite::accepted, "Mood c\n"}, {Rewrite::commentOut, "User 1\n"}}));
+    EXPECT_EQ(lineText(6), "% User 1\n");
+}
