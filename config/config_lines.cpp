@@ -429,14 +429,10 @@ bool endOfTableEndsLine(int count) {
 
 }  // namespace
 
-std::vector<ConfigLine> splitIntoPieces(std::string_view bytes, std::size_t limit) {
-    std::string_view text = bytes.substr(0, bytes.find(endOfFile));
-    std::string withoutReturns;
-    if (text.find('\r') != std::string_view::npos) {
-        withoutReturns.reserve(text.size());
-        std::remove_copy(text.begin(), text.end(), std::back_inserter(withoutReturns), '\r');
-        text = withoutReturns;
-    }
+namespace {
+
+// Pieces end after a newline or at 149 characters; at most limit + 1 of them.
+std::vector<ConfigLine> piecesOf(std::string_view text, std::size_t limit) {
     std::vector<ConfigLine> pieces;
     // Room for the load's empty extra entry too, so the table is never moved.
     pieces.reserve(std::min<std::size_t>(
@@ -451,6 +447,19 @@ std::vector<ConfigLine> splitIntoPieces(std::string_view bytes, std::size_t limi
         text.remove_prefix(length);
     }
     return pieces;
+}
+
+}  // namespace
+
+std::vector<ConfigLine> splitIntoPieces(std::string_view bytes, std::size_t limit) {
+    std::string_view text = bytes.substr(0, bytes.find(endOfFile));
+    std::string withoutReturns;
+    if (text.find('\r') != std::string_view::npos) {
+        withoutReturns.reserve(text.size());
+        std::remove_copy(text.begin(), text.end(), std::back_inserter(withoutReturns), '\r');
+        text = withoutReturns;
+    }
+    return piecesOf(text, limit);
 }
 
 std::vector<bool> normalSaveEntries(const ConfigLines& table) {
@@ -626,7 +635,8 @@ bool commentOutLine(int line) {
 }
 
 bool insertLines(int at, std::string_view text, Rewrite why) {
-    const std::vector<ConfigLine> pieces = splitIntoPieces(text);
+    // The text as it stands: it is no file, so a Ctrl-Z or CR in it ends nothing.
+    const std::vector<ConfigLine> pieces = piecesOf(text, static_cast<std::size_t>(-1));
     const int count = static_cast<int>(pieces.size());
     if (at >= lineEnd()) {
         if (!endOfTableEndsLine(count)) return false;
