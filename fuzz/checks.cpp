@@ -464,9 +464,11 @@ std::string checkUserCodec(FuzzInput data) {
     readUserBlock(again);
     UserRecord first = asRead;
     for (int k = 1; k <= 10; ++k) {
-        const std::string_view was =
-            field(accepted.test(static_cast<std::size_t>(k - 1)) ? record : first, k).text;
+        std::string was(
+            field(accepted.test(static_cast<std::size_t>(k - 1)) ? record : first, k).text);
         if (was.size() < 2 || isBlank(was[0]) || static_cast<std::size_t>(k) >= lines) continue;
+        // The file's last line gained the newline the added lines need.
+        if (static_cast<std::size_t>(k) + 1 < lines && !was.ends_with('\n')) was += '\n';
         if (field(again, k).text != was)
             return "field " + std::to_string(k) + " " + shown(was) + " read back as " +
                    shown(field(again, k).text);
