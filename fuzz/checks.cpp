@@ -948,8 +948,12 @@ struct RunWatch {
 };
 RunWatch* watch = nullptr;
 
-bool onScreen(std::string_view text) {
-    return screenText(screenCells).find(text) != std::string::npos;
+// Which editor is open, by its caption on the top row of its frame: rows
+// the file's own text can never reach while that window is open.
+bool captionOnRow(int y, std::string_view caption) {
+    const std::string text = screenText(screenCells);
+    const std::size_t from = static_cast<std::size_t>(y - 1) * (screenColumns + 1);
+    return text.substr(from, screenColumns).find(caption) != std::string::npos;
 }
 
 // An Enter that closed a field on a text other than the one it showed: the
@@ -960,24 +964,25 @@ void watchEnter(int row, std::string_view shown, std::string_view typed) {
     const TableLines live(liveEntries());
     const std::string value = std::string(typed) + "\n";
     struct SlotEditor {
+        int top;
         std::string_view caption, keyword;
         bool pair;
         std::string_view mark, prefix;
         int count;
     };
     constexpr SlotEditor slotEditors[] = {
-        {"Moods -- Varnoset", "Mood", true, "Mood ", "Mood ", 20},
-        {"Origins -- Varnoset", "Origin", true, "Origin ", "Origin ", 20},
-        {"Shift Keys -- Varnoset", "ShiftF1", false, "ShiftF", "", 10},
+        {1, "Moods -- Varnoset", "Mood", true, "Mood ", "Mood ", 20},
+        {1, "Origins -- Varnoset", "Origin", true, "Origin ", "Origin ", 20},
+        {6, "Shift Keys -- Varnoset", "ShiftF1", false, "ShiftF", "", 10},
     };
     for (const SlotEditor& e : slotEditors) {
-        if (!onScreen(e.caption)) continue;
+        if (!captionOnRow(e.top, e.caption)) continue;
         const std::vector<int> listed = slotLines(live, e.keyword, e.pair, e.mark, e.count);
         const auto k = static_cast<std::size_t>(row - 3);
         if (k < listed.size()) watch->expected[listed[k]] = std::string(e.prefix) + value;
         return;
     }
-    if (!onScreen("User Editor -- Varnoset") || row < 4 || row > 13) return;
+    if (!captionOnRow(5, "User Editor -- Varnoset") || row < 4 || row > 13) return;
     const std::string line = std::string(blockLabels[static_cast<std::size_t>(row - 4)]) + value;
     if (userChoice.question > userChoice.chosen) {
         watch->added[row - 3] = line;
@@ -1024,7 +1029,7 @@ void watchRewrite(Rewrite why, int entry) {
     // What the user accepted is known from the Enters alone; scheme
     // switches and the echo editor's lines are taken as reported.
     const bool echoLine = why == Rewrite::echoDeleted ||
-                          (why == Rewrite::accepted && onScreen("Echo Description editor"));
+                          (why == Rewrite::accepted && captionOnRow(1, "Echo Description editor"));
     if (why != Rewrite::schemeSwitch && !echoLine) return;
     watch->rewritten.resize(static_cast<std::size_t>(live.lines()), false);
     watch->rewritten[static_cast<std::size_t>(place)] = true;
