@@ -175,9 +175,8 @@ class SlotList {
         listed_ = 0;
         for (int i = start, k = 0; k < static_cast<int>(Count) && i < lineEnd();
              i = nextLine(i), ++k) {
-            std::string text = lineText(i);
-            if (text.find(kind_.lineMark) == std::string::npos) continue;
-            ConfigLine copy(text);
+            if (!lineHolds(i, kind_.lineMark)) continue;
+            ConfigLine copy(lineText(i));
             replaceFirst(copy, kind_.prefix, "");
             SlotLine& where = lines_[static_cast<std::size_t>(listed_)];
             where.index = i;
