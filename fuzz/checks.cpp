@@ -1031,6 +1031,8 @@ void watchRewrite(Rewrite why, int entry) {
     const bool echoLine = why == Rewrite::echoDeleted ||
                           (why == Rewrite::accepted && captionOnRow(1, "Echo Description editor"));
     if (why != Rewrite::schemeSwitch && !echoLine) return;
+    // A value accepted earlier on this line is rewritten again.
+    watch->expected.erase(place);
     watch->rewritten.resize(static_cast<std::size_t>(live.lines()), false);
     watch->rewritten[static_cast<std::size_t>(place)] = true;
 }
