@@ -204,21 +204,6 @@ TEST(LineModel, WizardCommentsOutAFullLineWhole) {
 
 namespace {
 
-void setTable(const std::vector<std::string>& entries) {
-    startHeadless({});
-    configLines.lines.clear();
-    for (const auto& e : entries) configLines.lines.emplace_back(e);
-    configLines.lines.emplace_back();
-    configLines.lineCount = static_cast<std::int16_t>(configLines.lines.size());
-}
-
-std::vector<std::string> entries() {
-    std::vector<std::string> out;
-    for (int i = 0; i + 1 < configLines.lineCount; ++i)
-        out.emplace_back(configLines.lines[static_cast<std::size_t>(i)].view());
-    return out;
-}
-
 std::vector<std::string> lineTexts() {
     std::vector<std::string> out;
     for (int line = firstLine(); line < lineEnd(); line = nextLine(line))
@@ -271,7 +256,7 @@ TEST(LineModel, RewritesGrowAndShrinkLinesInPlace) {
         newUserIndex = static_cast<std::int16_t>(c.pendingBefore);
         const std::size_t lines = lineTexts().size();
         EXPECT_TRUE(rewriteLine(c.line, c.text, Rewrite::accepted)) << c.what;
-        EXPECT_EQ(entries(), c.after) << c.what;
+        EXPECT_EQ(tableLines(), c.after) << c.what;
         EXPECT_EQ(newUserIndex, c.pendingAfter) << c.what;
         EXPECT_EQ(lineText(c.line), c.text) << c.what;
         EXPECT_EQ(lineTexts().size(), lines) << c.what << ": a rewrite adds or removes no line";
@@ -284,18 +269,18 @@ TEST(LineModel, InsertedLinesStartALineOfTheirOwn) {
     const std::string full(149, 'f');
     setTable({"a\n", full});
     ASSERT_TRUE(insertLines(lineEnd(), "x\ny\n", Rewrite::fieldAdded));
-    EXPECT_EQ(entries(), (std::vector<std::string>{"a\n", full, "\n", "x\n", "y\n"}));
+    EXPECT_EQ(tableLines(), (std::vector<std::string>{"a\n", full, "\n", "x\n", "y\n"}));
 
     setTable({"a\n", "b"});
     ASSERT_TRUE(insertLines(lineEnd(), "x\n", Rewrite::fieldAdded));
-    EXPECT_EQ(entries(), (std::vector<std::string>{"a\n", "b\n", "x\n"}));
+    EXPECT_EQ(tableLines(), (std::vector<std::string>{"a\n", "b\n", "x\n"}));
 
     std::vector<std::string> fullTable(static_cast<std::size_t>(maxLinePieces), "l\n");
     setTable(fullTable);
     EXPECT_FALSE(insertLines(lineEnd(), "x\n", Rewrite::fieldAdded));
     EXPECT_FALSE(rewriteLine(0, std::string(200, 'l') + "\n", Rewrite::accepted));
     EXPECT_TRUE(rewriteLine(0, "m\n", Rewrite::accepted)) << "what fits is still written";
-    EXPECT_EQ(entries().size(), fullTable.size());
+    EXPECT_EQ(tableLines().size(), fullTable.size());
 }
 
 // A block is found by its keyword on a line not commented out; the store

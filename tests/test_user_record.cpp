@@ -22,15 +22,6 @@ const char* const sampleBlock[] = {"User        7\n",
                                    "ReplyAddr   sample@example.net\n",
                                    "\n"};
 
-// Puts the lines in the table as a load would, with the empty extra entry.
-void setTable(const std::vector<std::string>& lines) {
-    startHeadless({});
-    configLines.lines.clear();
-    for (const auto& line : lines) configLines.lines.emplace_back(line);
-    configLines.lines.emplace_back();
-    configLines.lineCount = static_cast<std::int16_t>(configLines.lines.size());
-}
-
 std::vector<std::string> blockWith(int k, const std::string& line) {
     std::vector<std::string> lines(std::begin(sampleBlock), std::end(sampleBlock));
     lines[static_cast<std::size_t>(k)] = line;
@@ -45,13 +36,6 @@ std::string field(const UserRecord& r, int k) {
                                        r.comment.view(),    r.arealist.view(), r.packType.view(),
                                        r.replyAddr.view()};
     return std::string(values[k - 1]);
-}
-
-std::vector<std::string> tableText() {
-    std::vector<std::string> out;
-    for (int i = 0; i + 1 < configLines.lineCount; ++i)
-        out.emplace_back(configLines.lines[static_cast<std::size_t>(i)].view());
-    return out;
 }
 
 UserRecord readAt(int blockLine) {
@@ -146,11 +130,11 @@ TEST(UserBlockCodec, WritingBackGivesTwelveColumnLabels) {
               "Arealist    cv.lst\n", "PackType    ZIP\n", "ReplyAddr   a@b.c\n", "\n", "After\n"});
     UserRecord record = readAt(1);
     writeUserBlock(record, UserFields().set());
-    EXPECT_EQ(tableText(), (std::vector<std::string>{
-                               "Top\n", "User 3\n", "Name        Bob\n", "Address     2:2/2.2\n",
-                               "Route-To    2:2/2\n", "AreaFixPwd  -pw\n", "PktPwd      \n",
-                               "Highbit     \n", "Comment     Default\n", "Arealist    cv.lst\n",
-                               "PackType    ZIP\n", "ReplyAddr   a@b.c\n", "\n", "After\n"}));
+    EXPECT_EQ(tableLines(), (std::vector<std::string>{
+                                "Top\n", "User 3\n", "Name        Bob\n", "Address     2:2/2.2\n",
+                                "Route-To    2:2/2\n", "AreaFixPwd  -pw\n", "PktPwd      \n",
+                                "Highbit     \n", "Comment     Default\n", "Arealist    cv.lst\n",
+                                "PackType    ZIP\n", "ReplyAddr   a@b.c\n", "\n", "After\n"}));
     // Read again, the bare label and the label with blanks both read as no
     // value: a password that isn't there shows no star.
     record = readAt(1);
@@ -165,7 +149,7 @@ TEST(UserBlockCodec, CleanBlockRoundTripsUnchanged) {
     EXPECT_EQ(record.userNumber, 7);
     EXPECT_EQ(record.name.view(), "Sample Point\n");
     writeUserBlock(record, UserFields().set());
-    EXPECT_EQ(tableText(), lines);
+    EXPECT_EQ(tableLines(), lines);
 
     // Defaults ("\n") are written as the bare label.
     setUserDefaults(record);
@@ -185,10 +169,10 @@ TEST(UserBlockCodec, OnlyAcceptedFieldsAreRewritten) {
               "Colors 1 2 3 4 5 6 7 8 9 10 Grey\n", "Highbit     1\n",
               "Comment     a comment of forty characters..\n", "Arealist    cv.lst\n",
               "PackType    ZIP\n", "ReplyAddr   a@b.c\n", "\n"});
-    const std::vector<std::string> before = tableText();
+    const std::vector<std::string> before = tableLines();
     UserRecord record = readAt(0);
     writeUserBlock(record, UserFields());
-    EXPECT_EQ(tableText(), before) << "nothing accepted, nothing rewritten";
+    EXPECT_EQ(tableLines(), before) << "nothing accepted, nothing rewritten";
 
     record.address = "2:2/3.3\n";
     record.comment = "Short\n";
@@ -196,14 +180,14 @@ TEST(UserBlockCodec, OnlyAcceptedFieldsAreRewritten) {
     std::vector<std::string> expected = before;
     expected[3] = "Address     2:2/3.3\n";
     expected[8] = "Comment     Short\n";
-    EXPECT_EQ(tableText(), expected);
+    EXPECT_EQ(tableLines(), expected);
 
     // An accepted long Name replaces the whole line.
     record.name = "Ann\n";
     writeUserBlock(record, UserFields().set(0));
     expected[1] = "Name        Ann\n";
     expected[2] = "";
-    EXPECT_EQ(tableText(), expected);
+    EXPECT_EQ(tableLines(), expected);
 }
 
 TEST(UserBlockCodec, BlockCutOffAtTheEndStaysInsideTheTable) {
@@ -218,7 +202,7 @@ TEST(UserBlockCodec, BlockCutOffAtTheEndStaysInsideTheTable) {
     // read by position, so an accepted one is never dropped.
     writeUserBlock(record, UserFields().set());
     EXPECT_EQ(configLines.lineCount, 13);
-    EXPECT_EQ(tableText(),
+    EXPECT_EQ(tableLines(),
               (std::vector<std::string>{"Top\n", "User 1\n", "Name        Bea\n",
                                         "Address     1:1/1.1\n", "Route-To    \n", "AreaFixPwd  \n",
                                         "PktPwd      \n", "Highbit     \n", "Comment     \n",
@@ -282,6 +266,6 @@ TEST(UserBlockCodec, NewBlockNeverSplitsALine) {
     for (const auto& c : cases) {
         setTable(c.lines);
         EXPECT_EQ(newBlockPosition(c.index), c.expected) << c.what;
-        EXPECT_EQ(tableText().back(), c.lastLine) << c.what;
+        EXPECT_EQ(tableLines().back(), c.lastLine) << c.what;
     }
 }
