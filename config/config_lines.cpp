@@ -585,7 +585,6 @@ std::size_t lineLength(int line) {
     return lineText(line).size();
 }
 
-// A keyword is looked for in the line's first entry: one further on is text.
 bool lineHolds(int line, std::string_view word) {
     return entry(line).contains(word);
 }

@@ -67,6 +67,8 @@ int linesAfter(int line, int count);
 // The whole text of a line, all its entries joined, and its length.
 std::string lineText(int line);
 std::size_t lineLength(int line);
+// True when the line's first entry holds word: a keyword is looked for
+// there, and one further on in a long line is text.
 bool lineHolds(int line, std::string_view word);
 // Commented out: the first character is '%'. Such a line never starts a block.
 bool isCommentLine(int line);
