@@ -734,6 +734,21 @@ std::string screenText(const ScreenImage& cells) {
     return text;
 }
 
+// True when text stands on row y of the screen's text.
+bool onRow(const std::string& screen, int y, std::string_view text) {
+    const std::size_t from = static_cast<std::size_t>(y - 1) * (screenColumns + 1);
+    return screen.substr(from, screenColumns).find(text) != std::string::npos;
+}
+
+// Which editor is open is told by its caption on the top row of its frame:
+// a row the file's own text never reaches while that window is open.
+bool editorOpen(const std::string& screen) {
+    return onRow(screen, 1, "Moods -- Varnoset") || onRow(screen, 1, "Origins -- Varnoset") ||
+           onRow(screen, 6, "Shift Keys -- Varnoset") ||
+           onRow(screen, 5, "User Editor -- Varnoset") ||
+           onRow(screen, 1, "Echo Description editor") || onRow(screen, 1, "VNS: Color Editor");
+}
+
 // Which user block the user editor has open, as the keys chose it: the
 // block a digit picked in "Which one do you want to edit?", unless the
 // Add User / Edit User question came after that choice (then a new user).
@@ -765,12 +780,14 @@ class FuzzBackend : public Backend {
         if (same) *wizardSeen_ = true;
         const std::string text = screenText(cells);
         ++userChoice.step;
-        if (text.find("Do You Want To:") != std::string::npos)
-            userChoice.question = userChoice.step;
         userChoice.choosingFrom = 0;
-        if (const std::size_t count = text.find("There are ");
-            count != std::string::npos &&
-            text.find("Which one do you want to edit?") != std::string::npos)
+        // The questions stand over the main menu, never over an editor's
+        // window, whose rows may show the same words from the file.
+        if (editorOpen(text)) return;
+        if (onRow(text, 11, "Do You Want To:")) userChoice.question = userChoice.step;
+        const std::size_t row7 = 6 * (screenColumns + 1);
+        if (const std::size_t count = text.find("There are ", row7);
+            count < row7 + screenColumns && onRow(text, 8, "Which one do you want to edit?"))
             userChoice.choosingFrom = std::atoi(text.c_str() + count + 10);
     }
     int nextKey() override {
@@ -948,12 +965,8 @@ struct RunWatch {
 };
 RunWatch* watch = nullptr;
 
-// Which editor is open, by its caption on the top row of its frame: rows
-// the file's own text can never reach while that window is open.
 bool captionOnRow(int y, std::string_view caption) {
-    const std::string text = screenText(screenCells);
-    const std::size_t from = static_cast<std::size_t>(y - 1) * (screenColumns + 1);
-    return text.substr(from, screenColumns).find(caption) != std::string::npos;
+    return onRow(screenText(screenCells), y, caption);
 }
 
 // An Enter that closed a field on a text other than the one it showed: the
