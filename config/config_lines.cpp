@@ -79,14 +79,85 @@ void appendWithCrLf(std::string& out, std::string_view text) {
 
 }  // namespace
 
-std::vector<ConfigLine> splitIntoPieces(std::string_view bytes, std::size_t limit) {
-    std::string_view text = bytes.substr(0, bytes.find(endOfFile));
-    std::string withoutReturns;
-    if (text.find('\r') != std::string_view::npos) {
-        withoutReturns.reserve(text.size());
-        std::remove_copy(text.begin(), text.end(), std::back_inserter(withoutReturns), '\r');
-        text = withoutReturns;
-    }
+namespace {
+
+// The entries that hold file text: all but the empty extra one.
+int textEntries(const ConfigLines& table) {
+    return std::clamp<int>(table.lineCount - 1, 0, static_cast<int>(table.lines.size()));
+}
+
+const ConfigLine& entryOf(const ConfigLines& table, int index) {
+    return table.lines[static_cast<std::size_t>(index)];
+}
+
+// The one test of where a line ends: an entry that holds text but no
+// newline goes on in the next one.
+bool continues(const ConfigLines& table, int index) {
+    if (index <= 0 || index >= textEntries(table)) return false;
+    const ConfigLine& before = entryOf(table, index - 1);
+    return !before.empty() && !before.view().ends_with('\n');
+}
+
+bool startsLine(const ConfigLines& table, int index) {
+    return !entryOf(table, index).empty() && !continues(table, index);
+}
+
+int lineAtOrAfter(const ConfigLines& table, int index) {
+    while (index < textEntries(table) && !startsLine(table, index)) ++index;
+    return std::min(index, textEntries(table));
+}
+
+// The entry after the last one of the line whose first entry is line.
+int lineEndOf(const ConfigLines& table, int line) {
+    int end = line + 1;
+    while (continues(table, end)) ++end;
+    return end;
+}
+
+int nextLineOf(const ConfigLines& table, int line) {
+    return lineAtOrAfter(table, lineEndOf(table, line));
+}
+
+std::string lineTextOf(const ConfigLines& table, int line) {
+    std::string text;
+    for (int i = line; i < lineEndOf(table, line); ++i) text += entryOf(table, i).view();
+    return text;
+}
+
+ConfigLine& entry(int index) {
+    return configLines.lines[static_cast<std::size_t>(index)];
+}
+
+// Makes count empty entries in front of entry at; a pending block at or
+// after at keeps its place among the lines.
+void insertEntries(int at, int count) {
+    if (count <= 0) return;
+    auto& lines = configLines.lines;
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), static_cast<std::size_t>(count),
+                 ConfigLine());
+    configLines.lineCount = static_cast<std::int16_t>(lines.size());
+    if (newUserPending == 1 && newUserIndex >= at)
+        newUserIndex = static_cast<std::int16_t>(newUserIndex + count);
+}
+
+// Gives the last line its newline, a full entry growing by one, so that
+// lines can follow it; true when that is done and count more entries fit too.
+bool endOfTableEndsLine(int count) {
+    const int end = lineEnd();
+    const int last = previousLine(end);
+    const bool needsNewline = last >= 0 && !lineText(last).ends_with('\n');
+    const int grows = needsNewline && entry(end - 1).size() == linePieceLength ? 1 : 0;
+    if (!hasRoomFor(count + grows)) return false;
+    if (needsNewline) rewriteLine(last, lineText(last) + "\n", Rewrite::lineEnded);
+    return true;
+}
+
+}  // namespace
+
+namespace {
+
+// Pieces end after a newline or at 149 characters; at most limit + 1 of them.
+std::vector<ConfigLine> piecesOf(std::string_view text, std::size_t limit) {
     std::vector<ConfigLine> pieces;
     // Room for the load's empty extra entry too, so the table is never moved.
     pieces.reserve(std::min<std::size_t>(
@@ -103,17 +174,31 @@ std::vector<ConfigLine> splitIntoPieces(std::string_view bytes, std::size_t limi
     return pieces;
 }
 
+}  // namespace
+
+std::vector<ConfigLine> splitIntoPieces(std::string_view bytes, std::size_t limit) {
+    std::string_view text = bytes.substr(0, bytes.find(endOfFile));
+    std::string withoutReturns;
+    if (text.find('\r') != std::string_view::npos) {
+        withoutReturns.reserve(text.size());
+        std::remove_copy(text.begin(), text.end(), std::back_inserter(withoutReturns), '\r');
+        text = withoutReturns;
+    }
+    return piecesOf(text, limit);
+}
+
 std::vector<bool> normalSaveEntries(const ConfigLines& table) {
     const auto written = static_cast<std::size_t>(textEntries(table));
     std::vector<bool> kept(written, true);
-    for (std::size_t start = 0, end = 0; start < written; start = end) {
+    for (int start = 0; start < static_cast<int>(written);) {
+        const int end = lineEndOf(table, start);
         bool deleted = false;
-        for (end = start;
-             end < written && (end == start || continuesLine(table, static_cast<int>(end))); ++end)
-            deleted = deleted || table.lines[end].contains("*DELETED");
+        for (int i = start; i < end; ++i)
+            deleted = deleted || entryOf(table, i).contains("*DELETED");
         if (deleted)
             std::fill(kept.begin() + static_cast<std::ptrdiff_t>(start),
                       kept.begin() + static_cast<std::ptrdiff_t>(end), false);
+        start = end;
     }
     return kept;
 }
@@ -195,72 +280,121 @@ void saveConfig(std::string_view newUserBlock) {
     }
 }
 
-int textEntries(const ConfigLines& table) {
-    return std::clamp<int>(table.lineCount - 1, 0, static_cast<int>(table.lines.size()));
+void (*rewriteWatcher)(Rewrite why, int line) = nullptr;
+
+int firstLine() {
+    return lineAtOrAfter(configLines, 0);
 }
 
-bool endsLine(const ConfigLine& entry) {
-    return entry.empty() || entry.view().ends_with('\n');
+int nextLine(int line) {
+    return nextLineOf(configLines, line);
 }
 
-bool continuesLine(const ConfigLines& table, int index) {
-    return index > 0 && index < textEntries(table) &&
-           !endsLine(table.lines[static_cast<std::size_t>(index) - 1]);
+int lineEnd() {
+    return textEntries(configLines);
 }
 
-bool continuesLine(int index) {
-    return continuesLine(configLines, index);
+int previousLine(int line) {
+    int previous = -1;
+    for (int i = firstLine(); i < line && i < lineEnd(); i = nextLine(i)) previous = i;
+    return previous;
 }
 
-int nextLineStart(int index) {
-    const int written = textEntries();
-    int next = index + 1;
-    // Entries emptied by an earlier rewrite are no lines: they are passed over.
-    while (continuesLine(next) ||
-           (next < written && configLines.lines[static_cast<std::size_t>(next)].empty()))
-        ++next;
-    return next;
+int linesAfter(int line, int count) {
+    for (int k = 0; k < count && line < lineEnd(); ++k) line = nextLine(line);
+    return std::min(line, lineEnd());
 }
 
-std::string wholeLine(int first) {
-    std::string text(configLines.lines[static_cast<std::size_t>(first)].view());
-    for (int i = first + 1; continuesLine(i); ++i)
-        text += configLines.lines[static_cast<std::size_t>(i)].view();
-    return text;
+std::string lineText(int line) {
+    return lineTextOf(configLines, line);
 }
 
-bool rewriteWholeLine(int first, std::string_view text) {
-    int last = first;
-    while (continuesLine(last + 1)) ++last;
-    const auto room = static_cast<std::size_t>(last - first + 1) * linePieceLength;
-    if (text.size() > room) return false;
-    for (int i = first; i <= last; ++i) {
-        const std::size_t piece = i < last ? std::min(text.size(), linePieceLength) : text.size();
-        configLines.lines[static_cast<std::size_t>(i)] = text.substr(0, piece);
+std::size_t lineLength(int line) {
+    return lineText(line).size();
+}
+
+bool lineHolds(int line, std::string_view word) {
+    return entry(line).contains(word);
+}
+
+bool isCommentLine(int line) {
+    return entry(line)[0] == '%';
+}
+
+int findKeywordLine(std::string_view keyword, int from) {
+    int line = lineAtOrAfter(configLines, std::max(from, 0));
+    while (line < lineEnd() && (isCommentLine(line) || !lineHolds(line, keyword)))
+        line = nextLine(line);
+    return line;
+}
+
+int findBlock(std::string_view keyword, bool needsPair) {
+    for (int line = findKeywordLine(keyword); line < lineEnd();
+         line = findKeywordLine(keyword, nextLine(line))) {
+        const int next = nextLine(line);
+        if (!needsPair || (next < lineEnd() && lineHolds(next, keyword))) return line;
+    }
+    return -1;
+}
+
+bool hasRoomFor(int count) {
+    return count <= 0 || static_cast<int>(configLines.lines.size()) + count <= maxLinePieces + 1;
+}
+
+bool rewriteLine(int line, std::string_view text, Rewrite why) {
+    const int end = lineEndOf(configLines, line);
+    const int have = end - line;
+    const int needed =
+        std::max<int>(1, static_cast<int>((text.size() + linePieceLength - 1) / linePieceLength));
+    if (!hasRoomFor(needed - have)) return false;
+    if (rewriteWatcher) rewriteWatcher(why, line);
+    if (needed > have) insertEntries(end, needed - have);
+    for (int i = line; i < line + std::max(needed, have); ++i) {
+        const std::size_t piece = std::min(text.size(), linePieceLength);
+        entry(i) = text.substr(0, piece);
         text.remove_prefix(piece);
     }
     return true;
 }
 
-int lineStartAfter(int index, int count) {
-    for (int k = 0; k < count; ++k) index = nextLineStart(index);
+bool commentOutLine(int line) {
+    return rewriteLine(line, "% " + lineText(line), Rewrite::commentOut);
+}
+
+bool insertLines(int at, std::string_view text, Rewrite why) {
+    // The text as it stands: it is no file, so a Ctrl-Z or CR in it ends nothing.
+    const std::vector<ConfigLine> pieces = piecesOf(text, static_cast<std::size_t>(-1));
+    const int count = static_cast<int>(pieces.size());
+    if (at >= lineEnd()) {
+        if (!endOfTableEndsLine(count)) return false;
+        at = lineEnd();
+    } else if (!hasRoomFor(count)) {
+        return false;
+    }
+    if (rewriteWatcher) rewriteWatcher(why, at);
+    insertEntries(at, count);
+    for (int i = 0; i < count; ++i) entry(at + i) = pieces[static_cast<std::size_t>(i)].view();
+    return true;
+}
+
+int newBlockPosition(int index) {
+    const int end = lineEnd();
+    index = std::clamp(index, 0, end);
+    // An entry emptied by a rewrite ends no line of its own but continues
+    // none either: a block may stand right after it.
+    while (index < end && continues(configLines, index)) ++index;
+    if (index == end) {
+        endOfTableEndsLine(0);
+        return lineEnd();
+    }
     return index;
 }
 
-void (*rewriteWatcher)(Rewrite why, int entry) = nullptr;
-
-void noteRewrite(Rewrite why, int entry) {
-    if (rewriteWatcher) rewriteWatcher(why, entry);
-}
-
-void dropContinuation(int index) {
-    const int next = nextLineStart(index);
-    for (int i = index + 1; i < next; ++i) configLines.lines[static_cast<std::size_t>(i)] = "";
-}
-
-void replaceLine(int first, std::string_view text) {
-    dropContinuation(first);
-    configLines.lines[static_cast<std::size_t>(first)] = text;
+void placeNewUser(int index) {
+    if (rewriteWatcher) rewriteWatcher(Rewrite::newUser, index);
+    const int position = newBlockPosition(index);
+    newUserIndex = static_cast<std::int16_t>(position);
+    newUserPending = 1;
 }
 
 void resetConfigStore() {

@@ -49,40 +49,70 @@ int loadConfig();
 // user record code writes it; it is used when newUserPending is 1.
 void saveConfig(std::string_view newUserBlock);
 
-// The entries that hold file text: all but the empty extra one.
-int textEntries(const ConfigLines& table = configLines);
-// True when an entry ends its line: it holds a newline, or it was emptied.
-bool endsLine(const ConfigLine& entry);
-bool continuesLine(const ConfigLines& table, int index);
+// --- The line model ---------------------------------------------------------
+// Editors, the wizard, Add User and the save see the table as lines through
+// these operations alone. A line is all of its entries: the first one and the
+// entries that continue it (each after one that holds text but no newline).
+// A line is named by the index of its first entry. An entry emptied by a
+// rewrite belongs to no line.
 
-// A line longer than one entry goes on in the entries after its first one.
-// True when entry index is such a continuation: editors look at a line by
-// its first entry only and leave the rest alone.
-bool continuesLine(int index);
-// The first entry of the line after the one whose first entry is index.
-// Entries emptied by an earlier rewrite are passed over: they are no lines.
-int nextLineStart(int index);
-// The first entry of the line count lines after the one at index.
-int lineStartAfter(int index, int count);
-// The text of the line whose first entry is first, all its entries joined.
-std::string wholeLine(int first);
-// Puts text in place of the line whose first entry is first, spread over
-// that line's own entries as the load would have split it; entries it does
-// not need are left empty. False, and nothing changed, when it does not fit.
-bool rewriteWholeLine(int first, std::string_view text);
-// Empties the continuation entries of the line whose first entry is index,
-// so that rewriting that entry replaces the whole line. An empty entry
-// writes nothing and continues no line.
-void dropContinuation(int index);
-// The line whose first entry is first becomes text, in that entry alone.
-void replaceLine(int first, std::string_view text);
+// The first line, the one after line, and the index past the last line.
+int firstLine();
+int nextLine(int line);
+int lineEnd();
+// The line before line; -1 when it is the first.
+int previousLine(int line);
+// The line count lines after line; lineEnd() when the table ends first.
+int linesAfter(int line, int count);
+// The whole text of a line, all its entries joined, and its length.
+std::string lineText(int line);
+std::size_t lineLength(int line);
+// True when the line's first entry holds word: a keyword is looked for
+// there, and one further on in a long line is text.
+bool lineHolds(int line, std::string_view word);
+// Commented out: the first character is '%'. Such a line never starts a block.
+bool isCommentLine(int line);
+// The first line at or after from that holds keyword and is not commented
+// out; lineEnd() when there is none.
+int findKeywordLine(std::string_view keyword, int from = 0);
+// The first line of the block of keyword lines: a line found as above, and
+// when needsPair the line after it holds keyword too. -1 when there is none.
+int findBlock(std::string_view keyword, bool needsPair);
 
-// Why an editor rewrites an entry. Editors rewrite only what the user
-// accepted, and these few lines of their own; a watcher set by a test sees
-// each rewrite before it is made.
-enum class Rewrite { accepted, forcedFirst, schemeSwitch, echoDeleted, newUser };
-extern void (*rewriteWatcher)(Rewrite why, int entry);
-void noteRewrite(Rewrite why, int entry);
+// Why a line is rewritten. Editors rewrite only what the user accepted, and
+// these few lines of their own; a watcher set by a test sees each rewrite,
+// by the line's first entry, before it is made.
+enum class Rewrite {
+    accepted,
+    forcedFirst,
+    schemeSwitch,
+    echoDeleted,
+    newUser,
+    commentOut,
+    lineEnded,   // a last line given the newline a block after it needs
+    fieldAdded,  // missing field lines added at the end of a cut-short block
+};
+extern void (*rewriteWatcher)(Rewrite why, int line);
+
+// True when the table can take count more entries.
+bool hasRoomFor(int count);
+// Puts text in place of the line, spread over entries as the load would have
+// split it. A longer text grows the line by the entries it needs (a pending
+// block after it moves along); entries a shorter one leaves over are emptied.
+// False, and nothing changed, when the table has no room left.
+bool rewriteLine(int line, std::string_view text, Rewrite why);
+// Comments the line out with "% " in front; no character of it is lost.
+bool commentOutLine(int line);
+// Inserts text, whole lines that end in newlines, in front of the entry at,
+// which must be a line boundary; at lineEnd() a last line without newline is
+// given one first. A pending block at or after at moves along.
+bool insertLines(int at, std::string_view text, Rewrite why);
+// The line boundary at or after index (never past the table) in front of
+// which a new block can be written; at the end of a file whose last line has
+// no newline, that line is given one.
+int newBlockPosition(int index);
+// Makes the new user block pending in front of newBlockPosition(index).
+void placeNewUser(int index);
 
 // Program-start state of the store, for a new run.
 void resetConfigStore();

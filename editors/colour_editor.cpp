@@ -42,8 +42,21 @@ bool isLetter(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
-ConfigLine& lineOf(const Schemes& s, int scheme) {
-    return configLines.lines[static_cast<std::size_t>(s.lines[static_cast<std::size_t>(scheme)])];
+int lineOf(const Schemes& s, int scheme) {
+    return s.lines[static_cast<std::size_t>(scheme)];
+}
+
+// Where the scheme lines are: every line that holds "Colors", commented out
+// or not.
+bool findSchemeLines(std::vector<std::int16_t>& lines) {
+    try {
+        lines.clear();
+        for (int i = firstLine(); i < lineEnd(); i = nextLine(i))
+            if (lineHolds(i, "Colors")) lines.push_back(static_cast<std::int16_t>(i));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
 }
 
 // The first ten runs of digits. A run of more than three digits shows its
@@ -63,8 +76,8 @@ std::array<ColourText, colourCount> readColours(std::string_view line) {
     return colours;
 }
 
-FixedText<nameLength + 1> readName(const ConfigLine& line) {
-    ConfigLine copy = line;
+FixedText<nameLength + 1> readName(std::string_view line) {
+    ConfigLine copy(line);
     replaceFirst(copy, "Colors ", "");
     const std::string_view text = copy.view();
     std::size_t position = 0;
@@ -85,14 +98,8 @@ int attributeOf(const ColourText& text) {
 
 // Fills the three arrays from the lines; false when they cannot be had.
 bool readSchemes(Schemes& s) {
-    const int total =
-        std::min<int>(configLines.lineCount, static_cast<int>(configLines.lines.size()));
+    if (!findSchemeLines(s.lines)) return false;
     try {
-        for (int i = 0; i < total; ++i)
-            // The rest of a line longer than one entry is no scheme of its own.
-            if (configLines.lines[static_cast<std::size_t>(i)].contains("Colors") &&
-                !continuesLine(i))
-                s.lines.push_back(static_cast<std::int16_t>(i));
         s.count = static_cast<int>(s.lines.size());
         s.colours.resize(s.lines.size());
         s.names.resize(s.lines.size());
@@ -100,9 +107,9 @@ bool readSchemes(Schemes& s) {
         return false;
     }
     for (int i = 0; i < s.count; ++i) {
-        const ConfigLine& line = lineOf(s, i);
-        if (line[0] != '%') activeScheme = static_cast<std::int16_t>(i);
-        s.names[static_cast<std::size_t>(i)] = readName(line);
+        const ConfigLine line(lineText(lineOf(s, i)));
+        if (!isCommentLine(lineOf(s, i))) activeScheme = static_cast<std::int16_t>(i);
+        s.names[static_cast<std::size_t>(i)] = readName(line.view());
         s.colours[static_cast<std::size_t>(i)] = readColours(line.view());
     }
     return true;
@@ -200,28 +207,29 @@ void moveDown(Schemes& s) {
 }
 
 // The old active line turned into a comment: '%' and its text from the
-// first 'C'. A line longer than one entry is one line: it is taken whole and
-// the mark pushes its text on into the entries after the first.
-bool commentOut(const Schemes& s, int scheme) {
-    const int first = s.lines[static_cast<std::size_t>(scheme)];
-    const std::string text = wholeLine(first);
+// first 'C'. A line longer than one entry is taken whole, and one the mark
+// makes longer than its entries grows by one; the scheme lines after it
+// move along.
+bool commentOut(Schemes& s, int scheme) {
+    const std::string text = lineText(lineOf(s, scheme));
     const std::size_t c = text.find('C');
-    return rewriteWholeLine(first, "%" + text.substr(c == std::string::npos ? 0 : c));
+    return rewriteLine(lineOf(s, scheme), "%" + text.substr(c == std::string::npos ? 0 : c),
+                       Rewrite::schemeSwitch) &&
+           findSchemeLines(s.lines);
 }
 
 void chooseScheme(Schemes& s) {
     if (s.count == 0) return;  // an empty list changes no line
     const int chosen = schemeOnRow(s, highlightRow);
     if (activeListed(s)) {
-        noteRewrite(Rewrite::schemeSwitch, s.lines[static_cast<std::size_t>(activeScheme)]);
-        // A line whose entries are all full has no room for the mark.
+        // A table with no room left for the mark keeps its active scheme.
         if (!commentOut(s, activeScheme)) return;
         if (const int row = rowOfScheme(s, activeScheme)) printWord(row, white, 0);
     }
     activeScheme = static_cast<std::int16_t>(chosen);
-    ConfigLine& line = lineOf(s, chosen);
-    noteRewrite(Rewrite::schemeSwitch, s.lines[static_cast<std::size_t>(chosen)]);
-    if (line[0] == '%') line.set(0, ' ');
+    const int line = lineOf(s, chosen);
+    if (isCommentLine(line))
+        rewriteLine(line, " " + lineText(line).substr(1), Rewrite::schemeSwitch);
     printWord(highlightRow, blinkingMagenta, 15);
 }
 

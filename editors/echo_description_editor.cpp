@@ -55,9 +55,6 @@ class OpenEditorScope {
 bool isLetter(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
-bool endsLine(std::string_view text, std::size_t position) {
-    return position >= text.size() || text[position] == '\n';
-}
 
 template <typename T>
 bool allocateArray(std::vector<T>& array, int count) {
@@ -70,51 +67,42 @@ bool allocateArray(std::vector<T>& array, int count) {
     return true;
 }
 
-ConfigLine* entryLine(const EchoEditor& e, int entry) {
-    const int index = e.lineIndexes[static_cast<std::size_t>(entry)];
-    if (index < 0 || index >= static_cast<int>(configLines.lines.size())) return nullptr;
-    return &configLines.lines[static_cast<std::size_t>(index)];
+int lineOfEntry(const EchoEditor& e, int entry) {
+    return e.lineIndexes[static_cast<std::size_t>(entry)];
 }
 
-void splitEntry(EchoEditor& e, int entry, const ConfigLine& line) {
+void splitEntry(EchoEditor& e, int entry, std::string_view line) {
     const auto at = static_cast<std::size_t>(entry);
-    ConfigLine copy = line;
+    ConfigLine copy(line);
     replaceFirst(copy, "Desc ", "");
-    const std::string_view text = copy.view();
+    // The value ends where the line does.
+    const std::string_view text = copy.view().substr(0, copy.view().find('\n'));
+    const auto atEnd = [&](std::size_t position) { return position >= text.size(); };
     std::size_t position = 0;
     std::string id;
-    while (!endsLine(text, position) && text[position] != ' ' && id.size() < idLength)
+    while (!atEnd(position) && text[position] != ' ' && id.size() < idLength)
         id += text[position++];
-    while (!endsLine(text, position) && !isLetter(text[position])) ++position;
+    while (!atEnd(position) && !isLetter(text[position])) ++position;
     std::string description;
     if (position < descriptionLimit) {
-        while (!endsLine(text, position) && text[position] != ' ' &&
-               description.size() < descriptionLength)
+        while (!atEnd(position) && text[position] != ' ' && description.size() < descriptionLength)
             description += text[position++];
     }
-    while (!endsLine(text, position) && !isLetter(text[position])) ++position;
+    while (!atEnd(position) && !isLetter(text[position])) ++position;
     std::string group;
-    while (!endsLine(text, position) && isLetter(text[position]) && group.size() < groupLength)
+    while (!atEnd(position) && isLetter(text[position]) && group.size() < groupLength)
         group += text[position++];
     e.echoIds[at] = id;
     e.descriptions[at] = description;
     e.groups[at] = group;
 }
 
-// The rest of a line longer than one entry is no description of its own.
-bool listed(int index) {
-    const ConfigLine& line = configLines.lines[static_cast<std::size_t>(index)];
-    return line[0] != '%' && line.contains("Desc") && !continuesLine(index);
-}
-
 // False when the arrays could not be had; the descriptions array failing
 // ends the program, as it always has.
 bool collectEntries(EchoEditor& e) {
-    const int total =
-        std::min<int>(configLines.lineCount, static_cast<int>(configLines.lines.size()));
     e.entryCount = 0;
-    for (int i = 0; i < total; ++i)
-        if (listed(i)) ++e.entryCount;
+    for (int i = findKeywordLine("Desc"); i < lineEnd(); i = findKeywordLine("Desc", nextLine(i)))
+        ++e.entryCount;
     // An empty list needs no storage, so a null answer to a zero-size request
     // can never stop it.
     if (e.entryCount == 0) return true;
@@ -124,11 +112,10 @@ bool collectEntries(EchoEditor& e) {
         showAlert("MEMORY ERROR", 0);
         return false;
     }
-    for (int i = 0, entry = 0; i < total && entry < e.entryCount; ++i) {
-        if (!listed(i)) continue;
-        const ConfigLine& line = configLines.lines[static_cast<std::size_t>(i)];
+    for (int i = findKeywordLine("Desc"), entry = 0; i < lineEnd() && entry < e.entryCount;
+         i = findKeywordLine("Desc", nextLine(i))) {
         e.lineIndexes[static_cast<std::size_t>(entry)] = static_cast<std::int16_t>(i);
-        splitEntry(e, entry++, line);
+        splitEntry(e, entry++, lineText(i));
     }
     return true;
 }
@@ -173,9 +160,7 @@ void removeNewlines(FixedText<N>& text) {
     while (text.contains("\n")) replaceFirst(text, "\n", "");
 }
 
-void rewriteLine(const EchoEditor& e, int entry) {
-    ConfigLine* line = entryLine(e, entry);
-    if (!line) return;
+void rewriteEntry(const EchoEditor& e, int entry) {
     const auto at = static_cast<std::size_t>(entry);
     // The precisions only restate the field limits: the line stays at 88
     // characters, well inside its entry.
@@ -183,14 +168,15 @@ void rewriteLine(const EchoEditor& e, int entry) {
     std::snprintf(text.data(), text.size(), "Desc %-20.20s           %-30.30s %-20.20s\n",
                   e.echoIds[at].c_str(), e.descriptions[at].c_str(), e.groups[at].c_str());
     // The new text is the whole line: no piece of a long old one stays.
-    replaceLine(e.lineIndexes[at], text.data());
+    rewriteLine(lineOfEntry(e, entry), text.data(), Rewrite::accepted);
 }
 
 // True when the user accepted a value with Enter.
 template <std::size_t N>
 bool editValue(EchoEditor& e, FixedText<N>& value, int x, int width) {
     const int row = highlightRow;
-    const bool accepted = editField(*e.window, x, row, width, value.buffer(), value.c_str()) == 1;
+    const bool accepted =
+        editChangedField(*e.window, x, row, width, value.buffer(), value.c_str()) == 1;
     removeNewlines(value);
     moveCursor(2, row);
     printEntry(e, e.currentEntry);
@@ -214,14 +200,12 @@ void editEntry(EchoEditor& e) {
     }
     setBackground(0);
     if (!accepted) return;
-    noteRewrite(Rewrite::accepted, e.lineIndexes[at]);
-    rewriteLine(e, e.currentEntry);
+    rewriteEntry(e, e.currentEntry);
 }
 
 void deleteEntry(EchoEditor& e) {
     if (e.entryCount == 0) return;
-    ConfigLine* line = entryLine(e, e.currentEntry);
-    if (!line || line->contains("*DELETED*")) return;
+    if (lineHolds(lineOfEntry(e, e.currentEntry), "*DELETED*")) return;
     WindowPtr question = openWindow(14, 8, 66, 13, 15, 7, 1, "", 0);
     if (!question) return;  // nothing is deleted without the question
     drawFrame(*question);
@@ -234,8 +218,7 @@ void deleteEntry(EchoEditor& e) {
         e.echoIds[at] = "*DELETED* ";
         e.descriptions[at] = "       ";
         e.groups[at] = "      ";
-        noteRewrite(Rewrite::echoDeleted, e.lineIndexes[at]);
-        replaceLine(e.lineIndexes[at], "*DELETED*\n");
+        rewriteLine(lineOfEntry(e, e.currentEntry), "*DELETED*\n", Rewrite::echoDeleted);
         for (int row = topRow; row <= std::min(highlightRow + 1, bottomRow); ++row)
             printRow(e, row);
     }

@@ -77,47 +77,6 @@ std::string valueLine(std::string_view input, std::size_t limit = std::string_vi
     return std::string(input.substr(0, std::min(input.find('\n'), limit))) + "\n";
 }
 
-ConfigLine& entry(int index) {
-    return configLines.lines[static_cast<std::size_t>(index)];
-}
-
-bool endsLine(int index) {
-    return entry(index).view().ends_with('\n');
-}
-
-// The entry where the line that entry index belongs to begins.
-int lineStart(int index) {
-    while (index > 0 && !endsLine(index - 1)) --index;
-    return index;
-}
-
-// Comments out the line that starts at entry first with "% " in front. A line
-// longer than one entry goes on in the next ones, so the text the mark pushes
-// out of a full entry moves on into them and nothing of the line is lost.
-// Only when the line's last entry is full too does a bare "%" do; a line that
-// is already a comment is then left alone, and any other loses the one
-// character before its newline that the mark needs.
-void commentOut(int first, int textLines) {
-    int last = first;
-    while (!endsLine(last) && last + 1 < textLines) ++last;
-    const std::size_t room = ConfigLine::capacity - entry(last).size();
-    if (room < 2 && entry(first).view().starts_with('%')) return;
-    std::string carry = room >= 2 ? "% " : "%";
-    for (int i = first; i <= last && !carry.empty(); ++i) {
-        std::string text = carry + std::string(entry(i).view());
-        carry.clear();
-        if (text.size() > ConfigLine::capacity && i < last) {
-            carry = text.substr(ConfigLine::capacity);
-            text.resize(ConfigLine::capacity);
-        } else if (text.size() > ConfigLine::capacity) {
-            const bool newline = text.ends_with('\n');
-            text.erase(ConfigLine::capacity - (newline ? 1 : 0),
-                       text.size() - ConfigLine::capacity);
-        }
-        entry(i) = text;
-    }
-}
-
 }  // namespace
 
 void clearHelpRow() {
@@ -152,12 +111,7 @@ void runInstallWizard() {
     const std::string_view point = address.view();
     const std::string routeTo = std::string(point.substr(0, point.find_first_of(".\n"))) + "\n";
 
-    const int textLines = std::max(configLines.lineCount - 1, 0);
-    int firstBlock = -1;
-    for (int i = 0; i < textLines && firstBlock < 0; ++i)
-        if (isUserBlockLine(configLines.lines[static_cast<std::size_t>(i)].view()) &&
-            !continuesLine(i))
-            firstBlock = i;
+    const int firstBlock = findKeywordLine(userKeyword);
 
     currentUser.userNumber = 1;
     currentUser.name = valueLine(name.view());
@@ -171,26 +125,23 @@ void runInstallWizard() {
     currentUser.packType = valueLine(packType.view(), 3);
     currentUser.replyAddr = valueLine(internetAddress.view());
 
-    if (firstBlock >= 0) {
+    if (firstBlock < lineEnd()) {
         // The sample block and the two lines before it become comments (a line
         // longer than one entry counts once); near the top of the file only the
         // lines that exist.
         int first = firstBlock;
-        for (int back = 0; back < 2 && first > 0; ++back) first = lineStart(first - 1);
-        // The block's eleven lines, a long one counted once.
-        int last = firstBlock;
-        for (int k = 0; k < 10 && nextLineStart(last) < textLines; ++k) last = nextLineStart(last);
-        for (int i = first; i <= last; ++i) {
-            // The rest of a long line goes with the entry that starts it.
-            if (i > 0 && !endsLine(i - 1)) continue;
-            commentOut(i, textLines);
+        int lines = 11;  // the block's "User" line and its ten field lines
+        for (int back = 0; back < 2 && previousLine(first) >= 0; ++back, ++lines)
+            first = previousLine(first);
+        for (int i = first; lines > 0 && i < lineEnd(); --lines) {
+            commentOutLine(i);
+            i = nextLine(i);  // after the rewrite: a line the mark grew stays one
         }
-        newUserIndex = static_cast<std::int16_t>(newBlockPosition(first));
+        placeNewUser(first);
     } else {
         // No block to replace: nothing is commented out, the new one goes last.
-        newUserIndex = static_cast<std::int16_t>(newBlockPosition(textLines));
+        placeNewUser(lineEnd());
     }
-    newUserPending = 1;
     saveConfig(takePendingUserBlock());
     showFarewell();
 }

@@ -112,27 +112,8 @@ std::array<FixedText<77>, 10> shiftKeySlots;
 struct SlotLine {
     int index = 0;
     bool rewrite = false;
+    bool forced = false;  // the forced first mood, not changed since
 };
-
-// The rest of a line longer than one entry is no line of its own: it is
-// neither searched nor listed, and goes with its first entry.
-bool isLineStart(int i) {
-    return !configLines.lines[static_cast<std::size_t>(i)].empty() && !continuesLine(i);
-}
-
-int findBlockStart(const SlotListKind& kind) {
-    const auto& lines = configLines.lines;
-    for (int i = 0; i < textEntries(); ++i) {
-        if (!isLineStart(i) || !lines[static_cast<std::size_t>(i)].contains(kind.blockKeyword))
-            continue;
-        if (!kind.startNeedsPair) return i;
-        const int next = nextLineStart(i);
-        if (next < textEntries() &&
-            lines[static_cast<std::size_t>(next)].contains(kind.blockKeyword))
-            return i;
-    }
-    return -1;
-}
 
 template <std::size_t Width, std::size_t Count>
 class SlotList {
@@ -168,8 +149,8 @@ class SlotList {
         for (int key = readKey(clicks); key != keyEscape; key = readKey(clicks)) {
             if (key == keyEnter) {
                 const int k = highlightRow - firstListRow;
-                if (editField(*window, kind_.listColumn, highlightRow, kind_.fieldWidth,
-                              slot(k).buffer(), slot(k).c_str()) == 1)
+                if (editChangedField(*window, kind_.listColumn, highlightRow, kind_.fieldWidth,
+                                     slot(k).buffer(), slot(k).c_str()) == 1)
                     accept(k);
             } else if (key == 0) {
                 const int scanCode = readKey();
@@ -190,19 +171,18 @@ class SlotList {
     // end of the table, or with foreign lines in it, lists fewer slots, and
     // the lines left out are never touched.
     bool collect() {
-        const int start = findBlockStart(kind_);
+        const int start = findBlock(kind_.blockKeyword, kind_.startNeedsPair);
         if (start < 0) return false;
         listed_ = 0;
-        for (int i = start, k = 0; k < static_cast<int>(Count) && i < textEntries(); ++i) {
-            if (!isLineStart(i)) continue;
-            ++k;
-            const ConfigLine& line = configLines.lines[static_cast<std::size_t>(i)];
-            if (!line.contains(kind_.lineMark)) continue;
-            ConfigLine copy = line;
+        for (int i = start, k = 0; k < static_cast<int>(Count) && i < lineEnd();
+             i = nextLine(i), ++k) {
+            if (!lineHolds(i, kind_.lineMark)) continue;
+            ConfigLine copy(lineText(i));
             replaceFirst(copy, kind_.prefix, "");
             SlotLine& where = lines_[static_cast<std::size_t>(listed_)];
             where.index = i;
             where.rewrite = false;
+            where.forced = false;
             if (copy.size() <= FixedText<Width>::capacity) {
                 slot(listed_) = copy.view();
             } else {
@@ -213,10 +193,11 @@ class SlotList {
             ++listed_;
         }
         if (listed_ == 0) return false;
-        if (!kind_.forcedFirst.empty()) {
+        // A commented-out line is never the one forced.
+        if (!kind_.forcedFirst.empty() && !isCommentLine(lines_[0].index)) {
             slot(0) = kind_.forcedFirst;
-            noteRewrite(Rewrite::forcedFirst, lines_[0].index);
             lines_[0].rewrite = true;
+            lines_[0].forced = true;
         }
         return true;
     }
@@ -224,8 +205,8 @@ class SlotList {
     void accept(int k) {
         if (k < 0 || k >= listed_) return;
         SlotLine& where = lines_[static_cast<std::size_t>(k)];
-        noteRewrite(Rewrite::accepted, where.index);
         where.rewrite = true;
+        where.forced = false;
     }
 
     void writeBack() {
@@ -233,9 +214,9 @@ class SlotList {
             const SlotLine& where = lines_[static_cast<std::size_t>(k)];
             if (!where.rewrite) continue;
             // The slot's text is the whole line now.
-            ConfigLine line(kind_.prefix);
-            line.append(slot(k).view());
-            replaceLine(where.index, line.view());
+            std::string line(kind_.prefix);
+            line += slot(k).view();
+            rewriteLine(where.index, line, where.forced ? Rewrite::forcedFirst : Rewrite::accepted);
         }
     }
 

@@ -1,6 +1,7 @@
 #include <array>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "config/config_lines.h"
@@ -26,26 +27,21 @@ std::string_view labelOfRow(int row) {
     return userFieldLabels[static_cast<std::size_t>(row - 3)];
 }
 
-// The rest of a line longer than one entry starts no block.
-bool startsBlock(int i) {
-    return isUserBlockLine(configLines.lines[static_cast<std::size_t>(i)].view()) &&
-           !continuesLine(i);
-}
-
 int blockCount() {
     int count = 0;
-    for (int i = 0; i + 1 < configLines.lineCount; ++i)
-        if (startsBlock(i)) ++count;
+    for (int i = findKeywordLine(userKeyword); i < lineEnd();
+         i = findKeywordLine(userKeyword, nextLine(i)))
+        ++count;
     return count;
 }
 
-// The table index of the block line counted as place (0 for the first), or
-// of the last one with place -1; -1 when there is none.
+// The first line of the block counted as place (0 for the first), or of the
+// last one with place -1; -1 when there is none.
 int blockLineAt(int place) {
     int found = -1;
     int counted = 0;
-    for (int i = 0; i + 1 < configLines.lineCount; ++i) {
-        if (!startsBlock(i)) continue;
+    for (int i = findKeywordLine(userKeyword); i < lineEnd();
+         i = findKeywordLine(userKeyword, nextLine(i))) {
         if (counted++ == place) return i;
         found = i;
     }
@@ -116,14 +112,22 @@ FieldRef fieldOfRow(UserRecord& r, int row) {
     }
 }
 
-// Edits the highlighted field; true when the user accepted a value with Enter.
-bool editHighlightedField(Window& window, UserRecord& record) {
+// Edits the highlighted field; true when the user accepted a new value with
+// Enter. A value the block has no line for, and no room to add one, is
+// refused before it is typed: it could not be kept.
+bool editHighlightedField(Window& window, UserRecord& record, bool adding) {
+    const int k = highlightRow - firstFieldRow + 1;
+    if (!adding && !canKeepField(record, k)) {
+        showAlert(
+            "cv.cfg is full: no line can be added for " + std::string(labelOfRow(highlightRow)), 0);
+        return false;
+    }
     const FieldRef field = fieldOfRow(record, highlightRow);
     // Passwords are echoed as stars; the record keeps them as typed.
     std::optional<MaskedInput> mask;
     if (highlightRow == 7 || highlightRow == 8) mask.emplace();
-    return editField(window, valueColumn, highlightRow, field.width, field.buffer,
-                     field.buffer.data()) == 1;
+    return editChangedField(window, valueColumn, highlightRow, field.width, field.buffer,
+                            field.buffer.data()) == 1;
 }
 
 }  // namespace
@@ -160,7 +164,7 @@ void editUsers() {
         record.userNumber = static_cast<std::int16_t>(count + 1);
         const int last = blockLineAt(-1);
         // No block yet: the new one goes at the end of the table.
-        newUserIndex = static_cast<std::int16_t>(last >= 0 ? last : configLines.lineCount - 1);
+        newUserIndex = static_cast<std::int16_t>(last >= 0 ? last : lineEnd());
         setUserDefaults(record);
     } else {
         // With no block the choice could never end: say so and change nothing.
@@ -191,7 +195,7 @@ void editUsers() {
         showUserFields(record, *window);
         key = readKey(clicks);
         if (key == keyEnter) {
-            if (editHighlightedField(*window, record))
+            if (editHighlightedField(*window, record, adding))
                 accepted.set(static_cast<std::size_t>(highlightRow - firstFieldRow));
         } else if (key == 0) {
             const int code = readKey();

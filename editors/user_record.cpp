@@ -52,12 +52,8 @@ void forEachField(Record& r, Visit visit) {
     visit(10, r.replyAddr);
 }
 
-bool isTextLine(int index) {
-    return index >= 0 && index < textEntries();
-}
-
-const ConfigLine& tableLine(int index) {
-    return configLines.lines[static_cast<std::size_t>(index)];
+bool isTextLine(int line) {
+    return line >= 0 && line < lineEnd();
 }
 
 // Takes a value from a block line: from its first character after the
@@ -78,7 +74,8 @@ void readValue(FixedText<N>& field, std::string_view line, std::size_t startOffs
     }
     const std::string_view rest = text.substr(skipBlanks(text, startOffset));
     std::string_view value = rest.substr(0, rest.find('\n'));
-    if (value == "\t") value = " ";  // an empty value, whatever blank ends it
+    // The blanks after a label are no value: an empty one reads as nothing.
+    if (value == " " || value == "\t") value = value.substr(0, 0);
     const bool hasNewline = value.size() < rest.size();
     if (value.size() >= characters) {
         field = value.substr(0, characters);
@@ -141,10 +138,6 @@ std::string takePendingUserBlock() {
     return block;
 }
 
-bool isUserBlockLine(std::string_view line) {
-    return !line.starts_with('%') && line.find("User ") != std::string_view::npos;
-}
-
 namespace {
 
 // Where the block's lines start: the "User" line, then the ten lines after
@@ -156,11 +149,19 @@ std::array<int, 11> blockLineEntries(int first) {
     if (!isTextLine(first)) return entries;
     entries[0] = first;
     for (std::size_t k = 1; k < entries.size(); ++k) {
-        int next = nextLineStart(entries[k - 1]);
+        const int next = nextLine(entries[k - 1]);
         if (!isTextLine(next)) break;
         entries[k] = next;
     }
     return entries;
+}
+
+// A field's line in the 12-column form; it always ends its line.
+std::string fieldLine(int k, std::string_view value) {
+    std::string line = fieldLayout[static_cast<std::size_t>(k - 1)].label;
+    line += value;
+    if (!line.ends_with('\n')) line += '\n';
+    return line;
 }
 
 }  // namespace
@@ -169,7 +170,7 @@ void readUserBlock(UserRecord& record) {
     const std::array<int, 11> entries = blockLineEntries(record.blockLine);
     record.userNumber = 0;
     if (entries[0] >= 0) {
-        WorkLine work(tableLine(entries[0]).view());
+        WorkLine work(lineText(entries[0]));
         replaceFirst(work, "User", "");
         record.userNumber = readNumber(work.view());
     }
@@ -180,56 +181,50 @@ void readUserBlock(UserRecord& record) {
             field = "\n";
             return;
         }
-        readValue(field, tableLine(entry).view(),
-                  fieldLayout[static_cast<std::size_t>(k - 1)].startOffset);
+        readValue(field, lineText(entry), fieldLayout[static_cast<std::size_t>(k - 1)].startOffset);
     });
 }
 
 void writeUserBlock(UserRecord& record, UserFields accepted) {
     const std::array<int, 11> entries = blockLineEntries(record.blockLine);
+    if (entries[0] < 0) return;
+    // Fields are read by position: the lines a block cut short lacks are
+    // added from the first missing one up to the last accepted, a field not
+    // accepted with its bare label.
+    std::string added;
+    std::size_t keep = 0;
+    int lastLine = entries[0];
     forEachField(record, [&](int k, const auto& field) {
         const int entry = entries[static_cast<std::size_t>(k)];
-        // Only lines the table holds, and of those only the ones given a new
-        // value: every other line stays as it stands.
-        if (entry < 0 || !accepted.test(static_cast<std::size_t>(k - 1))) return;
-        WorkLine work(fieldLayout[static_cast<std::size_t>(k - 1)].label);
-        work.append(field.view());
-        // The value read was cut to its field: the new line replaces all of
-        // the old one.
-        noteRewrite(Rewrite::accepted, entry);
-        replaceLine(entry, work.view());
+        const bool isAccepted = accepted.test(static_cast<std::size_t>(k - 1));
+        if (entry >= 0) {
+            lastLine = entry;
+            // Only the lines given a new value: every other one stays as it is.
+            if (isAccepted) rewriteLine(entry, fieldLine(k, field.view()), Rewrite::accepted);
+            return;
+        }
+        added += fieldLine(k, isAccepted ? field.view() : "\n");
+        if (isAccepted) keep = added.size();
     });
+    if (keep > 0) insertLines(nextLine(lastLine), added.substr(0, keep), Rewrite::fieldAdded);
+}
+
+bool canKeepField(const UserRecord& record, int k) {
+    const std::array<int, 11> entries = blockLineEntries(record.blockLine);
+    if (entries[0] < 0 || entries[static_cast<std::size_t>(k)] >= 0) return true;
+    int missing = 0;
+    for (int i = 1; i <= k; ++i) missing += entries[static_cast<std::size_t>(i)] < 0 ? 1 : 0;
+    // One more where the last line is given its newline in an entry of its own.
+    return hasRoomFor(missing + 1);
 }
 
 void storeNewUser(UserRecord& record) {
     const std::int16_t keptLine = currentUser.blockLine;
     currentUser = record;
     currentUser.blockLine = keptLine;
-    newUserPending = 1;
-    noteRewrite(Rewrite::newUser, newUserIndex);
     // Twelve lines on, a line longer than one entry counted once. Never past
     // the table: a block cut off at its end puts the new one last.
-    newUserIndex = static_cast<std::int16_t>(
-        newBlockPosition(newUserIndex < 0 ? newUserIndex + 12 : lineStartAfter(newUserIndex, 12)));
-}
-
-int newBlockPosition(int index) {
-    const int lines = textEntries();
-    index = std::clamp(index, 0, lines);
-    // An entry emptied by a rewrite ends no line of its own but continues
-    // none either: a block may stand right after it.
-    auto ends = [](int i) { return endsLine(tableLine(i)); };
-    while (index > 0 && index < lines && !ends(index - 1)) ++index;
-    if (index == lines && index > 0 && !ends(index - 1)) {
-        ConfigLine& last = configLines.lines[static_cast<std::size_t>(index - 1)];
-        if (last.size() < ConfigLine::capacity) {
-            last.append("\n");
-        } else {
-            // A full last entry cannot take one: the block goes before its line.
-            while (index > 0 && (index == lines || !ends(index - 1))) --index;
-        }
-    }
-    return index;
+    placeNewUser(newUserIndex < 0 ? newUserIndex + 12 : linesAfter(newUserIndex, 12));
 }
 
 void showUserFields(UserRecord& record, Window& window) {

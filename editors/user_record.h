@@ -35,8 +35,8 @@ std::string formatUserBlock(const UserRecord& record);
 // pending), and currentUser released: the argument of saveConfig.
 std::string takePendingUserBlock();
 
-// A line starts a user block when it is not commented out and holds "User ".
-bool isUserBlockLine(std::string_view line);
+// What a user block's first line holds (commented-out lines never count).
+constexpr std::string_view userKeyword = "User ";
 
 // Reads the block whose "User" line is at record.blockLine; lines missing at
 // the end of the table read as empty values.
@@ -44,16 +44,14 @@ void readUserBlock(UserRecord& record);
 // The ten text fields as a set, field k (1 for name) at bit k - 1.
 using UserFields = std::bitset<10>;
 // Rewrites the value lines of the block at record.blockLine for the fields
-// in accepted, as far as the table holds them; the other lines stay as they
-// are.
+// in accepted; the other lines stay as they are. A block cut short by the end
+// of the file is given the lines up to the last accepted field.
 void writeUserBlock(UserRecord& record, UserFields accepted);
+// False when field k (1 for name) has no line in the block and the table has
+// no room left to add it: a value for it could not be kept.
+bool canKeepField(const UserRecord& record, int k);
 // Makes the record the pending new user, 12 lines past newUserIndex.
 void storeNewUser(UserRecord& record);
-// The table index, at or after index, in front of which a new block can be
-// written without splitting a line: never inside a line longer than one entry,
-// never past the table. At the end of a file whose last line has no newline,
-// that line is given one.
-int newBlockPosition(int index);
 // The ten values at column 20, rows 4 to 13; passwords show as '*'.
 void showUserFields(UserRecord& record, Window& window);
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -19,6 +20,7 @@
 #include "console/key_decoder.h"
 #include "editors/editors.h"
 #include "editors/user_record.h"
+#include "ui/field_editor.h"
 #include "ui/window.h"
 
 // Present in sanitizer builds only; without it the memory bound is not watched.
@@ -357,7 +359,7 @@ std::string checkReadFields(UserRecord& r, const BlockText& block, bool inContra
             if (f.text != "\n") return where + " read from a line the table does not hold";
             continue;
         }
-        if (value.size() > 1 && isBlank(value[0]))
+        if (!value.empty() && isBlank(value[0]))
             return where + " starts with the blanks after its label";
         const std::string& source = block.lines[static_cast<std::size_t>(k)];
         if (newline == std::string_view::npos && (source.ends_with('\n') || source.size() >= 90))
@@ -417,8 +419,8 @@ std::string checkUserCodec(FuzzInput data) {
 
     writeUserBlock(record, accepted);
     const std::vector<std::string> after = tableTexts();
-    if (configLines.lineCount != textLines + 1 || after.size() != before.size())
-        return "writeUserBlock changed the size of the table";
+    if (configLines.lineCount != static_cast<int>(after.size()))
+        return "writeUserBlock left lineCount apart from the table";
     if (!after.back().empty()) return "writeUserBlock wrote the extra last entry";
     for (const auto& entry : after)
         if (entry.size() > 149)
@@ -427,18 +429,26 @@ std::string checkUserCodec(FuzzInput data) {
         if (after != before) return "writeUserBlock wrote a block the table does not hold";
         return "";
     }
+    // A block cut short by the end of the table is given its missing field
+    // lines up to the last accepted one: fields are read by position.
+    std::size_t lastAccepted = 0;
+    for (std::size_t k = 1; k <= 10; ++k)
+        if (accepted.test(k - 1)) lastAccepted = k;
+    const std::size_t lines = std::max(read.lines.size(), lastAccepted + 1);
     const BlockText written = blockText(after, blockLine);
     if (written.before != read.before) return "writeUserBlock changed text before its block";
-    if (written.lines.size() != read.lines.size())
+    if (written.lines.size() != lines)
         return "writeUserBlock wrote " + std::to_string(written.lines.size()) +
-               " block lines for " + std::to_string(read.lines.size());
-    if (written.lines[0] != read.lines[0]) return "writeUserBlock changed the User line";
-    for (std::size_t k = 1; k < written.lines.size(); ++k) {
-        // A line given no new value stays as it stands.
-        const std::string expected = accepted.test(k - 1)
-                                         ? std::string(userFields[k - 1].label) +
-                                               std::string(field(record, static_cast<int>(k)).text)
-                                         : read.lines[k];
+               " block lines for " + std::to_string(lines);
+    for (std::size_t k = 0; k < written.lines.size(); ++k) {
+        // A line given no new value stays as it stands; one that lines now
+        // follow gains the newline they need.
+        std::string expected =
+            k > 0 && accepted.test(k - 1) ? std::string(userFields[k - 1].label) +
+                                                std::string(field(record, static_cast<int>(k)).text)
+            : k < read.lines.size() ? read.lines[k]
+                                    : std::string(userFields[k - 1].label) + "\n";
+        if (k + 1 < lines && !expected.ends_with('\n')) expected += '\n';
         if (written.lines[k] != expected)
             return "writeUserBlock wrote " + shown(written.lines[k]) + ", expected " +
                    shown(expected);
@@ -454,11 +464,11 @@ std::string checkUserCodec(FuzzInput data) {
     readUserBlock(again);
     UserRecord first = asRead;
     for (int k = 1; k <= 10; ++k) {
-        const std::string_view was =
-            field(accepted.test(static_cast<std::size_t>(k - 1)) ? record : first, k).text;
-        // Only the lines the table holds were written.
-        if (was.size() < 2 || isBlank(was[0]) || static_cast<std::size_t>(k) >= read.lines.size())
-            continue;
+        std::string was(
+            field(accepted.test(static_cast<std::size_t>(k - 1)) ? record : first, k).text);
+        if (was.size() < 2 || isBlank(was[0]) || static_cast<std::size_t>(k) >= lines) continue;
+        // The file's last line gained the newline the added lines need.
+        if (static_cast<std::size_t>(k) + 1 < lines && !was.ends_with('\n')) was += '\n';
         if (field(again, k).text != was)
             return "field " + std::to_string(k) + " " + shown(was) + " read back as " +
                    shown(field(again, k).text);
@@ -719,6 +729,44 @@ std::vector<int> programKeys(std::string_view script) {
     return keys;
 }
 
+// The screen as text, rows joined by newlines, for finding what it shows.
+std::string screenText(const ScreenImage& cells) {
+    std::string text;
+    for (std::size_t y = 0; y < static_cast<std::size_t>(screenRows); ++y) {
+        for (std::size_t x = 0; x < static_cast<std::size_t>(screenColumns); ++x)
+            text += static_cast<char>(cells[(y * screenColumns + x) * 2]);
+        text += '\n';
+    }
+    return text;
+}
+
+// True when text stands on row y of the screen's text.
+bool onRow(const std::string& screen, int y, std::string_view text) {
+    const std::size_t from = static_cast<std::size_t>(y - 1) * (screenColumns + 1);
+    return screen.substr(from, screenColumns).find(text) != std::string::npos;
+}
+
+// Which editor is open is told by its caption on the top row of its frame:
+// a row the file's own text never reaches while that window is open.
+bool editorOpen(const std::string& screen) {
+    return onRow(screen, 1, "Moods -- Varnoset") || onRow(screen, 1, "Origins -- Varnoset") ||
+           onRow(screen, 6, "Shift Keys -- Varnoset") ||
+           onRow(screen, 5, "User Editor -- Varnoset") ||
+           onRow(screen, 1, "Echo Description editor") || onRow(screen, 1, "VNS: Color Editor");
+}
+
+// Which user block the user editor has open, as the keys chose it: the
+// block a digit picked in "Which one do you want to edit?", unless the
+// Add User / Edit User question came after that choice (then a new user).
+struct UserChoice {
+    long step = 0;
+    long question = -1;  // when "Do You Want To:" was last on the screen
+    long chosen = -2;    // when a block was chosen
+    int block = -1;
+    int choosingFrom = 0;  // the blocks the chooser on the screen offers
+};
+UserChoice userChoice;
+
 struct StepBudgetSpent {};
 
 // Keys from the script, nothing shown or sounded; it notes whether the
@@ -736,13 +784,29 @@ class FuzzBackend : public Backend {
         for (std::size_t i = 0; i < prompt.size() && same; ++i)
             same = cells[at + i * 2] == static_cast<std::uint8_t>(prompt[i]);
         if (same) *wizardSeen_ = true;
+        const std::string text = screenText(cells);
+        ++userChoice.step;
+        userChoice.choosingFrom = 0;
+        // The questions stand over the main menu, never over an editor's
+        // window, whose rows may show the same words from the file.
+        if (editorOpen(text)) return;
+        if (onRow(text, 11, "Do You Want To:")) userChoice.question = userChoice.step;
+        const std::size_t row7 = 6 * (screenColumns + 1);
+        if (const std::size_t count = text.find("There are ", row7);
+            count < row7 + screenColumns && onRow(text, 8, "Which one do you want to edit?"))
+            userChoice.choosingFrom = std::atoi(text.c_str() + count + 10);
     }
     int nextKey() override {
         step();
         for (; next_ < keys_.size() && keys_[next_] == failAllocation; ++next_)
             failNextAllocations(1);
         if (next_ == keys_.size()) throw KeyScriptExhausted{};
-        return keys_[next_++];
+        const int key = keys_[next_++];
+        if (key >= '1' && key < '1' + userChoice.choosingFrom) {
+            userChoice.block = key - '1';
+            userChoice.chosen = ++userChoice.step;
+        }
+        return key;
     }
     void bell() override { step(); }
     void tone(int) override { step(); }
@@ -771,9 +835,13 @@ bool passesBlockTest(std::string_view piece) {
 // The check's own reading of a table as lines, written apart from the
 // store's so that a fault there is not mirrored here: a line is a non-empty
 // entry and the entries that continue it (each after one that holds text but
-// no newline); an entry emptied by a rewrite belongs to no line.
+// no newline); an entry emptied by a rewrite belongs to no line. Lines are
+// compared by their place among the lines: a rewrite may grow or shrink a
+// line's entries, but never adds or removes a line.
 struct TableLines {
-    explicit TableLines(std::vector<std::string> entries) : entries_(std::move(entries)) {}
+    explicit TableLines(std::vector<std::string> entries) : entries_(std::move(entries)) {
+        for (int i = lineAtOrAfter(0); i < size(); i = nextLine(i)) starts_.push_back(i);
+    }
 
     int size() const { return static_cast<int>(entries_.size()); }
     const std::string& operator[](int i) const { return entries_[static_cast<std::size_t>(i)]; }
@@ -801,9 +869,24 @@ struct TableLines {
             if (holds(j, word)) return true;
         return false;
     }
+    // The lines by their place: lines() of them, line(n) the first entry of
+    // the n-th, text(n) all of its entries joined.
+    int lines() const { return static_cast<int>(starts_.size()); }
+    int line(int n) const { return n < lines() ? starts_[static_cast<std::size_t>(n)] : size(); }
+    std::string text(int n) const {
+        std::string joined;
+        for (int j = line(n); j < lineEnd(line(n)); ++j) joined += (*this)[j];
+        return joined;
+    }
+    // The place of the line that starts at entry i; -1 when none does.
+    int placeOf(int i) const {
+        const auto at = std::find(starts_.begin(), starts_.end(), i);
+        return at == starts_.end() ? -1 : static_cast<int>(at - starts_.begin());
+    }
 
   private:
     std::vector<std::string> entries_;
+    std::vector<int> starts_;
 };
 
 // The entries of the live table that hold file text.
@@ -814,68 +897,123 @@ std::vector<std::string> liveEntries() {
     return entries;
 }
 
-// The line the mood editor must force: the first "Mood " line of the block,
-// which starts at the first line holding "Mood" whose next line does too.
+// The place of the line the mood editor must force: the first "Mood " line
+// of the block, which starts at the first line not commented out that holds
+// "Mood" and whose next line does too. A commented-out line is never forced.
 int forcedMoodLine(const TableLines& t) {
-    for (int i = t.lineAtOrAfter(0); i < t.size(); i = t.nextLine(i)) {
-        const int next = t.nextLine(i);
-        if (!t.holds(i, "Mood") || next >= t.size() || !t.holds(next, "Mood")) continue;
-        for (int k = 0, j = i; k < 20 && j < t.size(); ++k, j = t.nextLine(j))
-            if (t.holds(j, "Mood ")) return j;
+    for (int n = 0; n + 1 < t.lines(); ++n) {
+        if (t[t.line(n)].starts_with('%') || !t.holds(t.line(n), "Mood") ||
+            !t.holds(t.line(n + 1), "Mood"))
+            continue;
+        for (int k = 0, m = n; k < 20 && m < t.lines(); ++k, ++m)
+            if (t.holds(t.line(m), "Mood ")) return t[t.line(m)].starts_with('%') ? -1 : m;
         return -1;
     }
     return -1;
 }
 
-// A block for the end of the table goes there, unless the last entry is a
-// full one without newline, which cannot be given one: then before its line.
-int atTheEnd(const TableLines& t, int place) {
-    if (place < t.size() || t.size() == 0) return place;
-    const std::string& last = t[t.size() - 1];
-    if (last.ends_with('\n') || last.size() < 149) return place;
-    int lastLine = 0;
-    for (int i = t.lineAtOrAfter(0); i < t.size(); i = t.nextLine(i)) lastLine = i;
-    return lastLine;
-}
+// A new block at the end of the file: after every line, whatever its length.
+constexpr int atTheEnd = -2;
 
-// Where Add User's block must go: twelve lines past the last block's "User"
-// line, a long line counted once; at the end without a block.
+// Where Add User's block must go, by place: twelve lines past the last
+// block's "User" line, a long line counted once; at the end without a block.
 int addedBlockPlace(const TableLines& t) {
     int last = -1;
-    for (int i = t.lineAtOrAfter(0); i < t.size(); i = t.nextLine(i))
-        if (passesBlockTest(t[i])) last = i;
-    if (last < 0) return atTheEnd(t, t.size());
-    for (int k = 0; k < 12 && last < t.size(); ++k) last = t.nextLine(last);
-    return atTheEnd(t, last);
+    for (int n = 0; n < t.lines(); ++n)
+        if (passesBlockTest(t[t.line(n)])) last = n;
+    if (last < 0 || last + 12 >= t.lines()) return atTheEnd;
+    return last + 12;
 }
 
-// Where the wizard's range of lines starts and ends (first entry of the
-// first line, entry after the last), and where its block goes.
+// The places of the wizard's range of lines (first, one past the last) and
+// where its block goes.
 struct WizardRange {
-    int first = 0, end = 0, place = 0;
+    int first = 0, end = 0, place = atTheEnd;
 };
 WizardRange wizardRange(const TableLines& t) {
-    int block = t.lineAtOrAfter(0);
-    while (block < t.size() && !passesBlockTest(t[block])) block = t.nextLine(block);
-    if (block >= t.size()) return {0, 0, atTheEnd(t, t.size())};
-    std::vector<int> starts;
-    for (int i = t.lineAtOrAfter(0); i < block; i = t.nextLine(i)) starts.push_back(i);
-    const int first = starts.size() >= 2 ? starts[starts.size() - 2]
-                      : starts.empty()   ? block
-                                         : starts[0];
-    int last = block;
-    for (int k = 0; k < 10 && t.nextLine(last) < t.size(); ++k) last = t.nextLine(last);
-    return {first, t.lineEnd(last), first};
+    int block = 0;
+    while (block < t.lines() && !passesBlockTest(t[t.line(block)])) ++block;
+    if (block >= t.lines()) return {};
+    const int first = std::max(block - 2, 0);
+    return {first, std::min(block + 11, t.lines()), first};
 }
 
-// What the run's editors said they rewrote, and what the check found wrong
-// about it at that moment.
+// The field labels of a user block, in the 12-column form.
+constexpr std::array<std::string_view, 10> blockLabels = {
+    "Name        ", "Address     ", "Route-To    ", "AreaFixPwd  ", "PktPwd      ",
+    "Highbit     ", "Comment     ", "Arealist    ", "PackType    ", "ReplyAddr   "};
+
+// The places of the lines a slot-list editor lists, row 3 on: of the count
+// lines from the block's start (a line not commented out holding keyword,
+// with a next line that holds it too when pair), those that hold mark.
+std::vector<int> slotLines(const TableLines& t, std::string_view keyword, bool pair,
+                           std::string_view mark, int count) {
+    std::vector<int> listed;
+    for (int n = 0; n < t.lines(); ++n) {
+        if (t[t.line(n)].starts_with('%') || !t.holds(t.line(n), keyword)) continue;
+        if (pair && (n + 1 >= t.lines() || !t.holds(t.line(n + 1), keyword))) continue;
+        for (int m = n; m < n + count && m < t.lines(); ++m)
+            if (t.holds(t.line(m), mark)) listed.push_back(m);
+        break;
+    }
+    return listed;
+}
+
+// What the run's editors said they rewrote, what the user accepted with
+// Enter, and what the check found wrong about it at that moment.
 struct RunWatch {
-    std::vector<bool> rewritten;  // by entry of the loaded table
-    int blockPlace = -1;          // where Add User's block must go
+    std::vector<bool> rewritten;          // by place: a scheme switch or an echo edit
+    std::map<int, std::string> expected;  // by place: the line an accepted value makes
+    std::map<int, std::string> added;     // by line of Add User's block
+    bool linesAdded = false;              // field lines added at the end of the file
+    int blockPlace = -1;                  // where Add User's block must go
     std::string wrong;
 };
 RunWatch* watch = nullptr;
+
+bool captionOnRow(int y, std::string_view caption) {
+    return onRow(screenText(screenCells), y, caption);
+}
+
+// An Enter that closed a field on a text other than the one it showed: the
+// line of that row, by the check's own reading of the table, must end up
+// holding it in the editor's form.
+void watchEnter(int row, std::string_view shown, std::string_view typed) {
+    if (!watch || typed == shown) return;
+    const TableLines live(liveEntries());
+    const std::string value = std::string(typed) + "\n";
+    struct SlotEditor {
+        int top;
+        std::string_view caption, keyword;
+        bool pair;
+        std::string_view mark, prefix;
+        int count;
+    };
+    constexpr SlotEditor slotEditors[] = {
+        {1, "Moods -- Varnoset", "Mood", true, "Mood ", "Mood ", 20},
+        {1, "Origins -- Varnoset", "Origin", true, "Origin ", "Origin ", 20},
+        {6, "Shift Keys -- Varnoset", "ShiftF1", false, "ShiftF", "", 10},
+    };
+    for (const SlotEditor& e : slotEditors) {
+        if (!captionOnRow(e.top, e.caption)) continue;
+        const std::vector<int> listed = slotLines(live, e.keyword, e.pair, e.mark, e.count);
+        const auto k = static_cast<std::size_t>(row - 3);
+        if (k < listed.size()) watch->expected[listed[k]] = std::string(e.prefix) + value;
+        return;
+    }
+    if (!captionOnRow(5, "User Editor -- Varnoset") || row < 4 || row > 13) return;
+    const std::string line = std::string(blockLabels[static_cast<std::size_t>(row - 4)]) + value;
+    if (userChoice.question > userChoice.chosen) {
+        watch->added[row - 3] = line;
+        return;
+    }
+    for (int n = 0, found = 0; n < live.lines(); ++n)
+        if (passesBlockTest(live[live.line(n)]) && found++ == userChoice.block) {
+            // Fields are read by position, past the end of the file too.
+            watch->expected[n + row - 3] = line;
+            return;
+        }
+}
 
 void watchRewrite(Rewrite why, int entry) {
     if (!watch) return;
@@ -884,61 +1022,92 @@ void watchRewrite(Rewrite why, int entry) {
         watch->blockPlace = addedBlockPlace(live);
         return;
     }
-    if (entry < 0 || entry >= live.size() || !live.startsLine(entry)) {
+    if (why == Rewrite::fieldAdded) {
+        // A block is only ever cut short by the end of the file.
+        if (entry != live.size() && watch->wrong.empty())
+            watch->wrong = "field lines were added at entry " + std::to_string(entry) +
+                           ", not at the end of the file";
+        watch->linesAdded = true;
+        return;
+    }
+    const int place = entry >= 0 && entry < live.size() ? live.placeOf(entry) : -1;
+    if (place < 0) {
         if (watch->wrong.empty())
             watch->wrong = "an editor rewrote entry " + std::to_string(entry) + ", no line start";
         return;
     }
-    if (why == Rewrite::forcedFirst && watch->wrong.empty()) {
-        const int expected = forcedMoodLine(live);
-        if (entry != expected)
-            watch->wrong = "the first mood was forced on entry " + std::to_string(entry) + " " +
-                           shown(live[entry]) + ", the block's first mood is entry " +
-                           std::to_string(expected);
+    if (why == Rewrite::forcedFirst) {
+        const int forced = forcedMoodLine(live);
+        if (place != forced && watch->wrong.empty())
+            watch->wrong = "the first mood was forced on line " + std::to_string(place) + " " +
+                           shown(live[entry]) + ", the block's first mood is line " +
+                           std::to_string(forced);
+        watch->expected[place] = "Mood I Love VNS 1.01\n";
+        return;
     }
-    watch->rewritten.resize(static_cast<std::size_t>(live.size()), false);
-    watch->rewritten[static_cast<std::size_t>(entry)] = true;
+    // What the user accepted is known from the Enters alone; scheme
+    // switches and the echo editor's lines are taken as reported.
+    const bool echoLine = why == Rewrite::echoDeleted ||
+                          (why == Rewrite::accepted && captionOnRow(1, "Echo Description editor"));
+    if (why != Rewrite::schemeSwitch && !echoLine) return;
+    // A value accepted earlier on this line is rewritten again.
+    watch->expected.erase(place);
+    watch->rewritten.resize(static_cast<std::size_t>(live.lines()), false);
+    watch->rewritten[static_cast<std::size_t>(place)] = true;
 }
 
 class WatchScope {
   public:
     explicit WatchScope(RunWatch& w) {
         watch = &w;
+        userChoice = UserChoice{};
         rewriteWatcher = watchRewrite;
+        fieldEnterWatcher = watchEnter;
     }
     ~WatchScope() {
         watch = nullptr;
         rewriteWatcher = nullptr;
+        fieldEnterWatcher = nullptr;
     }
     WatchScope(const WatchScope&) = delete;
     WatchScope& operator=(const WatchScope&) = delete;
 };
 
-// Every line of the loaded table is in the final table as it was, entry for
-// entry, unless an editor rewrote it for the user (an accepted value, the
-// forced first mood, a scheme switch, a deleted echo) or it is in the
-// wizard's range. A rewritten line keeps the newline it ended with.
+// Every value the user accepted with Enter is in its field's line, in the
+// editor's form (and so is the forced first mood). Every other line of the
+// loaded table is in the final table as it was, unless it was switched as a
+// scheme, edited in the echo editor or is in the wizard's range, where it is
+// "% " and the whole line. A rewritten line keeps the newline it ended with;
+// the last line may gain one for the lines that now follow it.
 std::string compareTables(const TableLines& loaded, const TableLines& final, const RunWatch& run,
                           const WizardRange& wizard, bool userPending) {
-    if (final.size() != loaded.size()) return "the table changed its size";
-    for (int i = loaded.lineAtOrAfter(0); i < loaded.size(); i = loaded.nextLine(i)) {
-        const int end = loaded.lineEnd(i);
-        const bool rewritten = static_cast<std::size_t>(i) < run.rewritten.size() &&
-                               run.rewritten[static_cast<std::size_t>(i)];
-        const std::string where = "line at entry " + std::to_string(i) + " " + shown(loaded[i]);
-        if (rewritten || (i >= wizard.first && i < wizard.end)) {
-            if (loaded[end - 1].ends_with('\n') && !final[i].ends_with('\n') &&
-                !final.continues(i + 1))
+    if (final.lines() < loaded.lines()) return "lines were lost";
+    if (final.lines() > loaded.lines() && !run.linesAdded)
+        return "lines were added though no one asked";
+    for (const auto& [n, line] : run.expected)
+        if (n >= final.lines() || final.text(n) != line)
+            return "the accepted " + shown(line) + " is not in line " + std::to_string(n) +
+                   (n < final.lines() ? ", which holds " + shown(final.text(n)) : "");
+    for (int n = 0; n < loaded.lines(); ++n) {
+        const std::string was = loaded.text(n), now = final.text(n);
+        const bool rewritten = static_cast<std::size_t>(n) < run.rewritten.size() &&
+                               run.rewritten[static_cast<std::size_t>(n)];
+        const std::string where = "line " + std::to_string(n) + " " + shown(was);
+        const bool followed = n + 1 == loaded.lines() && !was.ends_with('\n') &&
+                              (userPending || final.lines() > loaded.lines());
+        if (n >= wizard.first && n < wizard.end) {
+            if (now != "% " + was && !(followed && now == "% " + was + "\n"))
+                return where + " was commented out as " + shown(now);
+            continue;
+        }
+        if (run.expected.count(n)) continue;
+        if (rewritten) {
+            if (was.ends_with('\n') && !now.ends_with('\n'))
                 return where + " lost its newline in a rewrite";
             continue;
         }
-        for (int j = i; j < end; ++j) {
-            // The last line may be given the newline a new block after it needs.
-            const bool lastGotNewline =
-                userPending && j + 1 == loaded.size() && final[j] == loaded[j] + "\n";
-            if (final[j] != loaded[j] && !lastGotNewline)
-                return where + " was changed to " + shown(final[j]) + " though no one asked";
-        }
+        if (now != was && !(followed && now == was + "\n"))
+            return where + " was changed to " + shown(now) + " though no one asked";
     }
     return "";
 }
@@ -947,7 +1116,7 @@ std::string compareTables(const TableLines& loaded, const TableLines& final, con
 // twelve-line block standing in front of entry place; otherwise every line
 // but those that hold "*DELETED" in any piece, which go whole.
 std::string compareSave(const TableLines& final, const std::string& saved, bool userPending,
-                        int place) {
+                        int place, const std::map<int, std::string>& added) {
     std::string expected;
     if (!userPending) {
         for (int i = 0; i < final.size(); i = final.lineEnd(i)) {
@@ -970,6 +1139,17 @@ std::string compareSave(const TableLines& final, const std::string& saved, bool 
     if (!block.starts_with("User        ") || std::count(block.begin(), block.end(), '\n') != 12 ||
         !block.ends_with("\n\n"))
         return "the new block in front of entry " + std::to_string(place) + " is " + shown(block);
+    // The values accepted for the new user, each in its field's line.
+    std::vector<std::string> blockLines;
+    for (std::size_t at = 0; at < block.size();) {
+        const std::size_t end = block.find('\n', at) + 1;
+        blockLines.push_back(block.substr(at, end - at));
+        at = end;
+    }
+    for (const auto& [k, line] : added)
+        if (blockLines[static_cast<std::size_t>(k)] != line)
+            return "the new block's line " + shown(blockLines[static_cast<std::size_t>(k)]) +
+                   " is not the accepted " + shown(line);
     return "";
 }
 
@@ -1023,8 +1203,11 @@ std::string checkProgram(FuzzInput data) {
     if (auto wrong = compareTables(loaded, final, run, wizard, userPending); !wrong.empty())
         return road + wrong;
     const int place = wizardSeen ? wizard.place : run.blockPlace;
-    if (userPending && place < 0) return road + "a user is pending, but none was stored";
-    if (auto wrong = compareSave(final, textModeRead(*saved), userPending, place); !wrong.empty())
+    if (userPending && place == -1) return road + "a user is pending, but none was stored";
+    const int placeEntry = place < 0 ? final.size() : final.line(place);
+    if (auto wrong = compareSave(final, textModeRead(*saved), userPending, placeEntry,
+                                 wizardSeen ? std::map<int, std::string>{} : run.added);
+        !wrong.empty())
         return road + wrong;
     return "";
 }

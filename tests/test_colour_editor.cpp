@@ -154,12 +154,18 @@ TEST(ColourEditor, EnterMovesTheActiveMarkBetweenLines) {
          keys({key::enter, key::escape}),
          {" Colors 0 Zz\n", "%Colors 1 Aa" + std::string(137, ' '), "   \n"},
          0},
-        {"a line whose entries are all full refuses the choice",
+        {"a line the mark makes longer than its entries grows by one",
          "Colors 1 Aa" + std::string(137, ' ') + "\n%Colors 2 Bb\n",
          0,
          keys({key::down, key::enter, key::escape}),
-         {"Colors 1 Aa" + std::string(137, ' ') + "\n", "%Colors 2 Bb\n"},
-         0},
+         {"%Colors 1 Aa" + std::string(137, ' '), "\n", " Colors 2 Bb\n"},
+         1},
+        {"a line the mark makes fill its entry exactly",
+         "Colors 1 Aa" + std::string(136, ' ') + "\n%Colors 2 Bb\n",
+         0,
+         keys({key::down, key::enter, key::escape}),
+         {"%Colors 1 Aa" + std::string(136, ' ') + "\n", " Colors 2 Bb\n"},
+         1},
     };
     for (const Case& c : cases) {
         ScratchDir dir;

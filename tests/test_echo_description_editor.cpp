@@ -132,8 +132,9 @@ TEST(EchoDescriptionEditor, ShortListsStopAtTheirLastEntry) {
     }
 }
 
-// Enter in each field rewrites the line in the editor's form from the values
-// as read; Escape in all three leaves it byte for byte as it stands.
+// A value changed in a field rewrites the line in the editor's form from the
+// values as read; Enter on values as they were shown, or Escape in all
+// three, leaves it byte for byte as it stands.
 TEST(EchoDescriptionEditor, AcceptedFieldsRewriteTheLineAsItWasRead) {
     struct Case {
         std::string line;
@@ -162,11 +163,20 @@ TEST(EchoDescriptionEditor, AcceptedFieldsRewriteTheLineAsItWasRead) {
             startHeadless(keys({key::enter, inField, inField, inField, key::escape}));
             loadConfigText(dir, "Mood first\n" + c.line);
             runEchoDescriptionEditor();
-            EXPECT_EQ(tableLines(),
-                      (std::vector<std::string>{"Mood first\n",
-                                                inField == key::enter ? c.rewritten : c.line}))
-                << c.line;
+            EXPECT_EQ(tableLines(), (std::vector<std::string>{"Mood first\n", c.line})) << c.line;
         }
+        // An X typed after the description: the rest as read, in the editor's form.
+        std::string rewritten = c.rewritten;
+        if (!c.line.starts_with('%')) {
+            std::size_t end = 36;  // where the editor's form puts the description
+            while (rewritten[end] != ' ') ++end;
+            rewritten[end] = 'X';
+        }
+        ScratchDir dir;
+        startHeadless(keys({key::enter, key::enter, 'X', key::enter, key::enter, key::escape}));
+        loadConfigText(dir, "Mood first\n" + c.line);
+        runEchoDescriptionEditor();
+        EXPECT_EQ(tableLines(), (std::vector<std::string>{"Mood first\n", rewritten})) << c.line;
     }
 }
 

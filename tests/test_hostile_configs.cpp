@@ -335,10 +335,10 @@ TEST(HostileConfigEditors, LongLinesRetypedOrDeletedGoWhole) {
         {"echo description deleted", keys({key::f(7), key::del, key::enter, key::escape}),
          replaced(longLines, lineWith("Desc LONG"), "")},
         {"echo description retyped",
-         keys({key::f(7), key::enter, key::enter, key::enter, key::enter, key::escape}),
+         keys({key::f(7), key::enter, key::enter, "X", key::enter, key::enter, key::escape}),
          replaced(longLines, lineWith("Desc LONG"),
                   "Desc " + padded("LONG.ECHO", 20) + std::string(11, ' ') +
-                      padded("A.long.description", 30) + " " + padded("Group", 20) + "\r\n")},
+                      padded("A.long.descriptionX", 30) + " " + padded("Group", 20) + "\r\n")},
     };
     for (const auto& c : cases) {
         ScratchDir dir;

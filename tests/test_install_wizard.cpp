@@ -183,12 +183,12 @@ TEST(InstallWizardFile, FirstBlockWhereverItStands) {
         {"no block and no newline at the end", "A\nB", "A\nB\n" + emptyBlock},
         {"block cut off at the end", "A\nB\nUser        1\nName        X\n",
          emptyBlock + "% A\n% B\n% User        1\n% Name        X\n"},
-        // A line that cannot take "% " takes "%"; a full one loses its last
-        // character unless it is a comment already.
-        {"lines too long for the mark", s147 + "\n" + s148 + "\n" + oldBlockText(),
-         emptyBlock + "%" + s147 + "\n%" + s148.substr(1) + "\n" + oldBlockCommented()},
-        {"full comment line left as it is", "%" + s147 + "\nL\n" + oldBlockText(),
-         emptyBlock + "%" + s147 + "\n% L\n" + oldBlockCommented()},
+        // A line that fills its entry grows by one for the mark: nothing of it
+        // is lost, and every line takes "% ", a comment too.
+        {"lines too long for their entry with the mark", s147 + "\n" + s148 + "\n" + oldBlockText(),
+         emptyBlock + "% " + s147 + "\n% " + s148 + "\n" + oldBlockCommented()},
+        {"full comment line", "%" + s147 + "\nL\n" + oldBlockText(),
+         emptyBlock + "% %" + s147 + "\n% L\n" + oldBlockCommented()},
         // A line longer than one entry is marked once and loses nothing.
         {"line of 200 characters", "X\nL\n" + s200 + "\n" + oldBlockText(),
          "X\n" + emptyBlock + "% L\n% " + s200 + "\n" + oldBlockCommented()},

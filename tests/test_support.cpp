@@ -181,6 +181,14 @@ std::vector<std::string> tableLines() {
     return out;
 }
 
+void setTable(const std::vector<std::string>& entries) {
+    startHeadless({});
+    configLines.lines.clear();
+    for (const auto& entry : entries) configLines.lines.emplace_back(entry);
+    configLines.lines.emplace_back();
+    configLines.lineCount = static_cast<std::int16_t>(configLines.lines.size());
+}
+
 SeenAtKeys& startSeeing(std::vector<int> script) {
     startHeadless({});
     auto backend = std::make_unique<SeenAtKeys>(std::move(script));

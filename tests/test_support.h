@@ -97,6 +97,9 @@ std::vector<int> operator+(std::vector<int> a, const std::vector<int>& b);
 void loadConfigText(const ScratchDir& dir, const std::string& text);
 // The entries of the table that the save writes back.
 std::vector<std::string> tableLines();
+// Puts the entries in the table as a load would, with the empty extra one,
+// on a fresh headless console.
+void setTable(const std::vector<std::string>& entries);
 
 // The iconv command's reading of bytes 128 to 255 in the code page, 0 for a
 // byte it leaves unmapped; short when it has no such code page.

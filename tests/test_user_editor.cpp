@@ -189,9 +189,21 @@ TEST(UserEditorEdit, OnlyAcceptedValuesAreRewrittenInTwelveColumnForm) {
         ASSERT_TRUE(editor.run());
         EXPECT_EQ(editor.savedConfig(), fixture("user_quirks.cfg"));
     }
+    {
+        // Enter on every value as it was shown accepts none of them.
+        std::vector<int> script = keys({key::right, key::enter, "1"});
+        for (int row = 0; row < 10; ++row)
+            script.insert(script.end(), {key::enter, key::enter, key::down});
+        script.push_back(key::escape);
+        Editor editor(fixture("user_quirks.cfg"), script);
+        ASSERT_TRUE(editor.run());
+        EXPECT_EQ(editor.savedConfig(), fixture("user_quirks.cfg"));
+    }
+    // An X added to every value: each line in the 12-column form, but
+    // PackType, whose field is full and takes no X.
     std::vector<int> script = keys({key::right, key::enter, "1"});
     for (int row = 0; row < 10; ++row)
-        script.insert(script.end(), {key::enter, key::enter, key::down});
+        script.insert(script.end(), {key::enter, 'X', key::enter, key::down});
     script.push_back(key::escape);
     Editor editor(fixture("user_quirks.cfg"), script);
     ASSERT_TRUE(editor.run());

@@ -22,18 +22,11 @@ const char* const sampleBlock[] = {"User        7\n",
                                    "ReplyAddr   sample@example.net\n",
                                    "\n"};
 
-// Puts the lines in the table as a load would, with the empty extra entry.
-void setTable(const std::vector<std::string>& lines) {
-    startHeadless({});
-    configLines.lines.clear();
-    for (const auto& line : lines) configLines.lines.emplace_back(line);
-    configLines.lines.emplace_back();
-    configLines.lineCount = static_cast<std::int16_t>(configLines.lines.size());
-}
-
 std::vector<std::string> blockWith(int k, const std::string& line) {
     std::vector<std::string> lines(std::begin(sampleBlock), std::end(sampleBlock));
     lines[static_cast<std::size_t>(k)] = line;
+    // A line without newline can only be the file's last.
+    if (!line.ends_with('\n')) lines.resize(static_cast<std::size_t>(k) + 1);
     return lines;
 }
 
@@ -43,13 +36,6 @@ std::string field(const UserRecord& r, int k) {
                                        r.comment.view(),    r.arealist.view(), r.packType.view(),
                                        r.replyAddr.view()};
     return std::string(values[k - 1]);
-}
-
-std::vector<std::string> tableText() {
-    std::vector<std::string> out;
-    for (int i = 0; i + 1 < configLines.lineCount; ++i)
-        out.emplace_back(configLines.lines[static_cast<std::size_t>(i)].view());
-    return out;
 }
 
 UserRecord readAt(int blockLine) {
@@ -71,14 +57,15 @@ TEST(UserBlockCodec, ValuesAreReadByPositionAsTheyStandAfterTheBlanks) {
     };
     const Case cases[] = {
         {"plain value", 7, "Comment     Default\n", "Default\n"},
-        {"label and spaces only", 5, "PktPwd      \n", " \n"},
+        // Blanks after the label are no value: it reads as nothing, no star.
+        {"label and spaces only", 5, "PktPwd      \n", "\n"},
         {"bare keyword", 1, "Name\n", "\n"},
         {"leading punctuation kept", 4, "AreaFixPwd  !#secret\n", "!#secret\n"},
         {"password with a hash", 4, "AreaFixPwd  #AFIXJAN\n", "#AFIXJAN\n"},
         {"leading quote kept", 1, "Name        \"Jan\" de Vries\n", "\"Jan\" de Vries\n"},
         {"code page 437 letter kept", 1, "Name        \x82mile\n", "\x82mile\n"},
         {"tabs after the label", 1, "Name\t\t Bob\n", "Bob\n"},
-        {"label, blanks and a tab only", 5, "PktPwd    \t\n", " \n"},
+        {"label, blanks and a tab only", 5, "PktPwd    \t\n", "\n"},
         {"other spacing", 1, "Name  Bob\n", "Bob\n"},
         // The keyword, one blank, the value: each start offset reads it whole.
         {"Name, one blank", 1, "Name Bob\n", "Bob\n"},
@@ -104,7 +91,7 @@ TEST(UserBlockCodec, ValuesAreReadByPositionAsTheyStandAfterTheBlanks) {
         {"empty line", 2, "\n", "\n"},
         // Only the first 89 characters are looked at; what they hold of the
         // value still ends its line.
-        {"value beyond the work line", 1, "Name" + std::string(90, ' ') + "Bob\n", " \n"},
+        {"value beyond the work line", 1, "Name" + std::string(90, ' ') + "Bob\n", "\n"},
         {"value cut by the work line", 1, "Name" + std::string(80, ' ') + "Bob Bobson\n",
          "Bob B\n"},
     };
@@ -131,7 +118,10 @@ TEST(UserBlockCodec, BlockTestSkipsCommentsAndNeedsTheSpace) {
         {"User        1\n", true},       {"% User        1\n", false}, {"Username\n", false},
         {"Name   Power User 2\n", true}, {" %User 1\n", true},         {"user 1\n", false},
     };
-    for (const auto& [line, expected] : cases) EXPECT_EQ(isUserBlockLine(line), expected) << line;
+    for (const auto& [line, expected] : cases) {
+        setTable({line});
+        EXPECT_EQ(findKeywordLine(userKeyword) == 0, expected) << line;
+    }
 }
 
 TEST(UserBlockCodec, WritingBackGivesTwelveColumnLabels) {
@@ -140,15 +130,16 @@ TEST(UserBlockCodec, WritingBackGivesTwelveColumnLabels) {
               "Arealist    cv.lst\n", "PackType    ZIP\n", "ReplyAddr   a@b.c\n", "\n", "After\n"});
     UserRecord record = readAt(1);
     writeUserBlock(record, UserFields().set());
-    EXPECT_EQ(tableText(), (std::vector<std::string>{
-                               "Top\n", "User 3\n", "Name        Bob\n", "Address     2:2/2.2\n",
-                               "Route-To    2:2/2\n", "AreaFixPwd  -pw\n", "PktPwd      \n",
-                               "Highbit      \n", "Comment     Default\n", "Arealist    cv.lst\n",
-                               "PackType    ZIP\n", "ReplyAddr   a@b.c\n", "\n", "After\n"}));
-    // Read again, the bare label and the single space both read as a space.
+    EXPECT_EQ(tableLines(), (std::vector<std::string>{
+                                "Top\n", "User 3\n", "Name        Bob\n", "Address     2:2/2.2\n",
+                                "Route-To    2:2/2\n", "AreaFixPwd  -pw\n", "PktPwd      \n",
+                                "Highbit     \n", "Comment     Default\n", "Arealist    cv.lst\n",
+                                "PackType    ZIP\n", "ReplyAddr   a@b.c\n", "\n", "After\n"}));
+    // Read again, the bare label and the label with blanks both read as no
+    // value: a password that isn't there shows no star.
     record = readAt(1);
-    EXPECT_EQ(record.pktPwd.view(), " \n");
-    EXPECT_EQ(record.highbit.view(), " \n");
+    EXPECT_EQ(record.pktPwd.view(), "\n");
+    EXPECT_EQ(record.highbit.view(), "\n");
 }
 
 TEST(UserBlockCodec, CleanBlockRoundTripsUnchanged) {
@@ -158,7 +149,7 @@ TEST(UserBlockCodec, CleanBlockRoundTripsUnchanged) {
     EXPECT_EQ(record.userNumber, 7);
     EXPECT_EQ(record.name.view(), "Sample Point\n");
     writeUserBlock(record, UserFields().set());
-    EXPECT_EQ(tableText(), lines);
+    EXPECT_EQ(tableLines(), lines);
 
     // Defaults ("\n") are written as the bare label.
     setUserDefaults(record);
@@ -178,10 +169,10 @@ TEST(UserBlockCodec, OnlyAcceptedFieldsAreRewritten) {
               "Colors 1 2 3 4 5 6 7 8 9 10 Grey\n", "Highbit     1\n",
               "Comment     a comment of forty characters..\n", "Arealist    cv.lst\n",
               "PackType    ZIP\n", "ReplyAddr   a@b.c\n", "\n"});
-    const std::vector<std::string> before = tableText();
+    const std::vector<std::string> before = tableLines();
     UserRecord record = readAt(0);
     writeUserBlock(record, UserFields());
-    EXPECT_EQ(tableText(), before) << "nothing accepted, nothing rewritten";
+    EXPECT_EQ(tableLines(), before) << "nothing accepted, nothing rewritten";
 
     record.address = "2:2/3.3\n";
     record.comment = "Short\n";
@@ -189,14 +180,14 @@ TEST(UserBlockCodec, OnlyAcceptedFieldsAreRewritten) {
     std::vector<std::string> expected = before;
     expected[3] = "Address     2:2/3.3\n";
     expected[8] = "Comment     Short\n";
-    EXPECT_EQ(tableText(), expected);
+    EXPECT_EQ(tableLines(), expected);
 
     // An accepted long Name replaces the whole line.
     record.name = "Ann\n";
     writeUserBlock(record, UserFields().set(0));
     expected[1] = "Name        Ann\n";
     expected[2] = "";
-    EXPECT_EQ(tableText(), expected);
+    EXPECT_EQ(tableLines(), expected);
 }
 
 TEST(UserBlockCodec, BlockCutOffAtTheEndStaysInsideTheTable) {
@@ -207,21 +198,26 @@ TEST(UserBlockCodec, BlockCutOffAtTheEndStaysInsideTheTable) {
     EXPECT_EQ(record.routeTo.view(), "\n");
     EXPECT_EQ(record.replyAddr.view(), "\n");
     record.name = "Bea\n";
+    // The lines the block lacks are added in the 12-column form: values are
+    // read by position, so an accepted one is never dropped.
     writeUserBlock(record, UserFields().set());
-    EXPECT_EQ(configLines.lineCount, 5);
-    EXPECT_EQ(tableText(), (std::vector<std::string>{"Top\n", "User 1\n", "Name        Bea\n",
-                                                     "Address     1:1/1.1"}));
-    EXPECT_TRUE(configLines.lines[4].empty());
+    EXPECT_EQ(configLines.lineCount, 13);
+    EXPECT_EQ(tableLines(),
+              (std::vector<std::string>{"Top\n", "User 1\n", "Name        Bea\n",
+                                        "Address     1:1/1.1\n", "Route-To    \n", "AreaFixPwd  \n",
+                                        "PktPwd      \n", "Highbit     \n", "Comment     \n",
+                                        "Arealist    \n", "PackType    \n", "ReplyAddr   \n"}));
+    EXPECT_TRUE(configLines.lines[12].empty());
 
     // A block line outside the table reads as empty and writes nothing.
-    for (int outside : {-1, 4, 99}) {
+    for (int outside : {-1, 12, 99}) {
         record = readAt(outside);
         EXPECT_EQ(record.userNumber, 0);
         EXPECT_EQ(record.name.view(), "\n");
         record.name = "Zed\n";
         writeUserBlock(record, UserFields().set());
         EXPECT_EQ(configLines.lines[2].view(), "Name        Bea\n") << outside;
-        EXPECT_TRUE(configLines.lines[4].empty()) << outside;
+        EXPECT_TRUE(configLines.lines[12].empty()) << outside;
     }
 }
 
@@ -264,11 +260,12 @@ TEST(UserBlockCodec, NewBlockNeverSplitsALine) {
         {"inside a long line", {"a\n", full, "rest\n", "c\n"}, 2, 3, "c\n"},
         {"after an entry a rewrite emptied", {"a\n", "b\n", "", "c\n"}, 3, 3, "c\n"},
         {"after a last line without newline", {"a\n", "b"}, 2, 2, "b\n"},
-        {"after a full last entry", {"a\n", "b\n", full}, 3, 2, full},
+        // The line grows by an entry for its newline: the block goes after it.
+        {"after a full last entry", {"a\n", "b\n", full}, 3, 4, "\n"},
     };
     for (const auto& c : cases) {
         setTable(c.lines);
         EXPECT_EQ(newBlockPosition(c.index), c.expected) << c.what;
-        EXPECT_EQ(tableText().back(), c.lastLine) << c.what;
+        EXPECT_EQ(tableLines().back(), c.lastLine) << c.what;
     }
 }

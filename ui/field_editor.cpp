@@ -160,3 +160,15 @@ int editField(Window& w, int x, int y, int fieldWidth, std::span<char> buffer,
         }
     }
 }
+
+void (*fieldEnterWatcher)(int y, std::string_view shown, std::string_view typed) = nullptr;
+
+int editChangedField(Window& w, int x, int y, int fieldWidth, std::span<char> buffer,
+                     const char* initialText) {
+    const std::string shown(visiblePart(initialText ? std::string_view(initialText) : ""));
+    if (editField(w, x, y, fieldWidth, buffer, initialText) != 1) return 0;
+    const std::string_view typed =
+        visiblePart(std::string_view(buffer.data(), strnlen(buffer.data(), buffer.size())));
+    if (fieldEnterWatcher) fieldEnterWatcher(y, shown, typed);
+    return typed == shown ? 0 : 1;
+}

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <span>
+#include <string_view>
 
 struct Window;
 
@@ -11,6 +12,13 @@ struct Window;
 int editField(Window& window, int x, int y, int fieldWidth, std::span<char> buffer,
               const char* initialText);
 void drawFieldCursor(Window& window);
+// The same, but 1 only when Enter closed the field on a text other than the
+// one it opened with: Enter on a value as it was shown accepts nothing.
+int editChangedField(Window& window, int x, int y, int fieldWidth, std::span<char> buffer,
+                     const char* initialText);
+// Set by a test: told of every Enter that closes such a field, with the
+// field's row, the text it opened with and the text it was closed on.
+extern void (*fieldEnterWatcher)(int y, std::string_view shown, std::string_view typed);
 
 // While set, typed characters show as '*' (the buffer keeps them as typed).
 struct MaskedInput {
