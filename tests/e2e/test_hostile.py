@@ -89,7 +89,11 @@ class HostileFiles(unittest.TestCase):
         self.skip_under_sanitizer()
         sample = read(SAMPLE)
         outcomes = {}
-        for limit in range(2800, 4800, 40):
+        # Up from below the loader's need until the first whole start: how far
+        # that is depends on the build (a debug build needs more).
+        for limit in range(2800, 16000, 40):
+            if "started" in outcomes.values():
+                break
             shell, args = limited(f"ulimit -v {limit}")
             with self.subTest(limit=limit), Session(shell, args=args,
                                                      files={"cv.cfg": sample}) as s:
