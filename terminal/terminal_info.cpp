@@ -1,7 +1,7 @@
 // Kept apart from the backend: <term.h> defines a macro for every capability
 // name (bell, lines, columns...), which would clash with ordinary code.
 // Its header, first, brings in the program's names before those macros exist.
-#include "console/terminal_info.h"
+#include "terminal/terminal_info.h"
 
 #include <curses.h>
 #include <term.h>

@@ -1,4 +1,4 @@
-#include "console/screen_writer.h"
+#include "terminal/screen_writer.h"
 
 #include <algorithm>
 #include <utility>

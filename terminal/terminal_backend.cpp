@@ -1,4 +1,4 @@
-#include "console/terminal_backend.h"
+#include "terminal/terminal_backend.h"
 
 #define NCURSES_WIDECHAR 1
 
@@ -26,9 +26,9 @@
 #endif
 
 #include "console/code_page.h"
-#include "console/key_decoder.h"
-#include "console/screen_writer.h"
-#include "console/terminal_info.h"
+#include "terminal/key_decoder.h"
+#include "terminal/screen_writer.h"
+#include "terminal/terminal_info.h"
 
 namespace {
 
