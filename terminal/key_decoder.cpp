@@ -511,7 +511,7 @@ void KeyDecoder::feedSequence(std::uint8_t byte) {
         overflowed_ = true;
     }
     bool longerKnown = false;
-    if (feedTable(longerKnown)) return;
+    if (matchTable(longerKnown)) return;
     switch (mode_) {
         case Mode::escape:
             feedEscape(byte, longerKnown);
@@ -553,7 +553,7 @@ void KeyDecoder::escapeInSequence() {
 
 // pending_ against the terminal description's sequences: true when it is one
 // of them (its key is delivered); longerKnown when one goes on past it.
-bool KeyDecoder::feedTable(bool& longerKnown) {
+bool KeyDecoder::matchTable(bool& longerKnown) {
     if (overflowed_) return false;
     for (const auto& known : sequences_) {
         if (known.bytes == pending_) {

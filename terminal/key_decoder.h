@@ -87,7 +87,7 @@ class KeyDecoder {
     void feedByteKey(std::uint8_t byte);
     void feedSequence(std::uint8_t byte);
     void escapeInSequence();
-    bool feedTable(bool& longerKnown);
+    bool matchTable(bool& longerKnown);
     void feedEscape(std::uint8_t byte, bool longerKnown);
     void feedCsi(std::uint8_t byte, bool longerKnown);
     void complete(int key, bool longerKnown);
