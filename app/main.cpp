@@ -6,7 +6,7 @@
 #include "app/main_flow.h"
 #include "console/code_page.h"
 #include "console/console.h"
-#include "console/terminal_backend.h"
+#include "terminal/terminal_backend.h"
 
 namespace {
 

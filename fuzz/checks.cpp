@@ -17,9 +17,9 @@
 #include "config/config_lines.h"
 #include "console/console.h"
 #include "console/headless_backend.h"
-#include "console/key_decoder.h"
 #include "editors/editors.h"
 #include "editors/user_record.h"
+#include "terminal/key_decoder.h"
 #include "ui/field_editor.h"
 #include "ui/window.h"
 

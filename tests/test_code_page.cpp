@@ -12,7 +12,7 @@
 #include "app/main_flow.h"
 #include "console/code_page.h"
 #include "console/cp437.h"
-#include "console/key_decoder.h"
+#include "terminal/key_decoder.h"
 #include "tests/test_support.h"
 #include "ui/field_editor.h"
 #include "ui/window.h"

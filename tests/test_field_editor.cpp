@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "console/key_decoder.h"
+#include "terminal/key_decoder.h"
 #include "tests/test_support.h"
 #include "ui/field_editor.h"
 #include "ui/window.h"

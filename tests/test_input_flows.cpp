@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/main_flow.h"
-#include "console/key_decoder.h"
+#include "terminal/key_decoder.h"
 #include "tests/test_support.h"
 
 namespace {

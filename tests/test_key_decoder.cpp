@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/key_decoder.h"
+#include "terminal/key_decoder.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "console/screen_writer.h"
+#include "terminal/screen_writer.h"
 #include "tests/test_support.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "console/code_page.h"
 #include "console/console.h"
 #include "console/cp437.h"
-#include "console/screen_writer.h"
+#include "terminal/screen_writer.h"
 
 namespace {
 

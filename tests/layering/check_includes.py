@@ -1,5 +1,8 @@
-"""No include runs upward: app/ over editors/, over ui/ and config/, over
-console/. A unit may include its own layer and those below it.
+"""No include runs upward: app/ over editors/, over ui/, over config/, over
+console/. A unit may include its own layer and those below it. terminal/
+stands beside that chain over console/ alone, and of the program only
+app/main.cpp includes it: everything else reaches the screen and the keys
+through the console.
 
     python3 check_includes.py <source dir>
 """
@@ -8,30 +11,53 @@ import os
 import re
 import sys
 
-LAYERS = {"console": 0, "ui": 1, "config": 1, "editors": 2, "app": 3}
+LAYERS = {"console": 0, "config": 1, "ui": 2, "editors": 3, "app": 4}
+# What terminal/ may include, and the one unit that may include terminal/.
+TERMINAL = "terminal"
+TERMINAL_BASE = {"console", TERMINAL}
+TERMINAL_USER = "app/main.cpp"
+# Includes still allowed against the order, each until its unit drops it.
+ALLOWED = {("config/config_lines.cpp", "ui/window.h")}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([a-z_]+)/([^"]+)"', re.MULTILINE)
 
 
-def upward_includes(root):
+def may_include(unit, layer, included):
+    if included == TERMINAL:
+        return layer == TERMINAL or unit == TERMINAL_USER
+    if layer == TERMINAL:
+        return included in TERMINAL_BASE
+    return LAYERS.get(included, -1) <= LAYERS[layer]
+
+
+def wrong_includes(root, allowed=ALLOWED):
     found = []
-    for layer, level in LAYERS.items():
+    allowed_seen = set()
+    for layer in [*LAYERS, TERMINAL]:
         directory = os.path.join(root, layer)
         names = sorted(n for n in os.listdir(directory) if n.endswith((".cpp", ".h")))
         if not names:
             found.append(f"{layer}/ holds no sources")
         for name in names:
+            unit = f"{layer}/{name}"
             with open(os.path.join(directory, name), encoding="utf-8") as f:
                 text = f.read()
             for included, path in INCLUDE.findall(text):
-                if LAYERS.get(included, -1) > level:
-                    found.append(f"{layer}/{name} includes {included}/{path}")
+                if may_include(unit, layer, included):
+                    continue
+                if (unit, f"{included}/{path}") in allowed:
+                    allowed_seen.add((unit, f"{included}/{path}"))
+                    continue
+                found.append(f"{unit} includes {included}/{path}")
+    # An allowance outlived: drop it so the include cannot come back unseen.
+    for unit, path in sorted(allowed - allowed_seen):
+        found.append(f"{unit} no longer includes {path}: drop it from ALLOWED")
     return found
 
 
 if __name__ == "__main__":
     if len(sys.argv) != 2:
         sys.exit(__doc__)
-    wrong = upward_includes(sys.argv[1])
+    wrong = wrong_includes(sys.argv[1])
     for line in wrong:
         print(line)
     sys.exit(1 if wrong else 0)

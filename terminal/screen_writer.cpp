@@ -1,4 +1,4 @@
-#include "console/screen_writer.h"
+#include "terminal/screen_writer.h"
 
 #include <algorithm>
 #include <utility>
@@ -179,9 +179,18 @@ ScreenWriter::ScreenWriter(TerminalStrings strings) : t_(std::move(strings)) {
     cvvisJoined_ = cvvisShows_ && t_.cvvis.find(';') != std::string::npos &&
                    t_.cvvis.find('\x1b', 1) == std::string::npos;
 
-    // The colour settings of each DOS colour; the key of a colour is the
-    // first one with the same setting, so equal settings are never resent.
-    std::array<int, 16> foregroundKey{}, backgroundKey{};
+    const ColourKeys keys = buildColours(palette);
+    buildLooks(palette, keys);
+    buildGlyphs();
+    sizeCaches();
+    forget();
+}
+
+// The colour settings of each DOS colour; the key of a colour is the first
+// one with the same setting, so equal settings are never resent.
+ScreenWriter::ColourKeys ScreenWriter::buildColours(Palette palette) {
+    ColourKeys keys;
+    auto& [foregroundKey, backgroundKey] = keys;
     for (int c = 0; c < 16 && colour_; ++c) {
         const int rgb = dosColourRgb(c);
         std::string fg, bg;
@@ -204,7 +213,12 @@ ScreenWriter::ScreenWriter(TerminalStrings strings) : t_(std::move(strings)) {
             if (background_[earlier] == bg) backgroundKey[c] = earlier;
         }
     }
+    return keys;
+}
 
+// The look of each attribute, for text and for blocks and shades.
+void ScreenWriter::buildLooks(Palette palette, const ColourKeys& keys) {
+    const auto& [foregroundKey, backgroundKey] = keys;
     // Only the reset turns an attribute off: without it none is used.
     const bool canReset = !t_.sgr0.empty();
     const bool canBold = canReset && !t_.bold.empty();
@@ -244,7 +258,11 @@ ScreenWriter::ScreenWriter(TerminalStrings strings) : t_(std::move(strings)) {
                 looks_[a].fg = foregroundKey[0];
         }
     }
+}
 
+// What each glyph sends: UTF-8, an ASCII look-alike, or a letter of the
+// alternate character set.
+void ScreenWriter::buildGlyphs() {
     // The line-drawing letters this terminal has, and the byte it takes for each.
     std::array<char, 128> alternate{};
     if (acs_) {
@@ -275,7 +293,9 @@ ScreenWriter::ScreenWriter(TerminalStrings strings) : t_(std::move(strings)) {
         glyph.length = static_cast<std::uint8_t>(std::min(text.size(), glyph.bytes.size()));
         std::copy_n(text.begin(), glyph.length, glyph.bytes.begin());
     }
+}
 
+void ScreenWriter::sizeCaches() {
     auto size = [](Cache& cache, std::size_t n) {
         cache.values.resize(n);
         cache.filled.assign(n, false);
@@ -287,7 +307,6 @@ ScreenWriter::ScreenWriter(TerminalStrings strings) : t_(std::move(strings)) {
     size(cuu_, screenRows + 1);
     size(cud_, screenRows + 1);
     size(ech_, screenColumns + 1);
-    forget();
 }
 
 void ScreenWriter::setSize(int columns, int rows) {
@@ -581,65 +600,7 @@ std::string ScreenWriter::render(State& s, const ScreenImage& cells, int viewTop
     std::string out;
     if (clearFirst) clearAll(out, s);
     const int rows = std::min(rows_, screenRows - viewTop);
-    for (int row = 0; row < rows; ++row) {
-        const Line line = lineOf(cells, row + viewTop);
-        std::uint32_t* shown = &s.shown[row * screenColumns];
-        int x = 0;
-        while (x < screenColumns) {
-            const GlyphNumber glyph = line.glyph[x];
-            const std::uint8_t attribute = line.attribute[x];
-            const std::uint32_t wanted = appearance(glyph, attribute);
-            if (shown[x] == wanted || unwritable(row, x)) {
-                ++x;
-                continue;
-            }
-            moveTo(out, s, row, x, &line);
-            if (!glyphs_[glyph].blank) {
-                setLook(out, s, glyph, attribute, false);
-                putGlyph(out, s, glyph);
-                shown[x] = wanted;
-                ++x;
-                s.column = x;
-                // Past the last column the cursor waits to wrap: its place is unsure.
-                s.placed = x < screenColumns;
-                continue;
-            }
-            setLook(out, s, glyph, attribute, true);
-            // The blanks on this background from here, and the last that changed.
-            int end = x, y = x;
-            while (y < screenColumns && appearance(line.glyph[y], line.attribute[y]) == wanted) {
-                if (shown[y] != wanted && !unwritable(row, y)) end = y;
-                ++y;
-            }
-            std::string best(static_cast<std::size_t>(end + 1 - x), ' ');
-            int covered = end + 1;
-            bool erased = false;
-            // An erase leaves the background set where the terminal fills with
-            // it, and plain blanks without colours.
-            if (colour_ ? t_.backColourErase : !looks_[attribute].reverse) {
-                const std::string& count = expanded(ech_, t_.ech, end - x + 1, end - x + 1, 0);
-                if (!count.empty() && count.size() < best.size()) {
-                    best = count;
-                    erased = true;
-                }
-                // Past column 80 of a wider terminal the erase shows too: only black there.
-                const bool wholeLine = columns_ == screenColumns || (attribute & 0x70) == 0;
-                if (y == screenColumns && wholeLine && !t_.el.empty() &&
-                    t_.el.size() < best.size()) {
-                    best = t_.el;
-                    covered = screenColumns;
-                    erased = true;
-                }
-            }
-            out += best;
-            for (int i = x; i < covered; ++i) shown[i] = wanted;
-            if (!erased) {
-                s.column = covered;
-                s.placed = covered < screenColumns;
-            }
-            x = covered;
-        }
-    }
+    for (int row = 0; row < rows; ++row) renderRow(out, s, lineOf(cells, row + viewTop), row);
     if (acs_ && s.pen.acs == yes) {
         // Whatever writes after this must not come out as line drawing.
         out += t_.rmacs;
@@ -650,6 +611,74 @@ std::string ScreenWriter::render(State& s, const ScreenImage& cells, int viewTop
         moveTo(out, s, cursorRow, cursorColumn, &line);
     }
     return out;
+}
+
+// The cells of one row that differ from what the terminal shows.
+void ScreenWriter::renderRow(std::string& out, State& s, const Line& line, int row) {
+    std::uint32_t* shown = &s.shown[row * screenColumns];
+    int x = 0;
+    while (x < screenColumns) {
+        const GlyphNumber glyph = line.glyph[x];
+        const std::uint8_t attribute = line.attribute[x];
+        const std::uint32_t wanted = appearance(glyph, attribute);
+        if (shown[x] == wanted || unwritable(row, x)) {
+            ++x;
+            continue;
+        }
+        moveTo(out, s, row, x, &line);
+        if (glyphs_[glyph].blank) {
+            x = renderBlanks(out, s, line, row, x);
+            continue;
+        }
+        setLook(out, s, glyph, attribute, false);
+        putGlyph(out, s, glyph);
+        shown[x] = wanted;
+        ++x;
+        s.column = x;
+        // Past the last column the cursor waits to wrap: its place is unsure.
+        s.placed = x < screenColumns;
+    }
+}
+
+// The blanks on one background from column x, the cursor there: as spaces,
+// or erased where that is shorter. The column after those written.
+int ScreenWriter::renderBlanks(std::string& out, State& s, const Line& line, int row, int x) {
+    std::uint32_t* shown = &s.shown[row * screenColumns];
+    const std::uint8_t attribute = line.attribute[x];
+    const std::uint32_t wanted = appearance(line.glyph[x], attribute);
+    setLook(out, s, line.glyph[x], attribute, true);
+    // The blanks on this background from here, and the last that changed.
+    int end = x, y = x;
+    while (y < screenColumns && appearance(line.glyph[y], line.attribute[y]) == wanted) {
+        if (shown[y] != wanted && !unwritable(row, y)) end = y;
+        ++y;
+    }
+    std::string best(static_cast<std::size_t>(end + 1 - x), ' ');
+    int covered = end + 1;
+    bool erased = false;
+    // An erase leaves the background set where the terminal fills with
+    // it, and plain blanks without colours.
+    if (colour_ ? t_.backColourErase : !looks_[attribute].reverse) {
+        const std::string& count = expanded(ech_, t_.ech, end - x + 1, end - x + 1, 0);
+        if (!count.empty() && count.size() < best.size()) {
+            best = count;
+            erased = true;
+        }
+        // Past column 80 of a wider terminal the erase shows too: only black there.
+        const bool wholeLine = columns_ == screenColumns || (attribute & 0x70) == 0;
+        if (y == screenColumns && wholeLine && !t_.el.empty() && t_.el.size() < best.size()) {
+            best = t_.el;
+            covered = screenColumns;
+            erased = true;
+        }
+    }
+    out += best;
+    for (int i = x; i < covered; ++i) shown[i] = wanted;
+    if (!erased) {
+        s.column = covered;
+        s.placed = covered < screenColumns;
+    }
+    return covered;
 }
 
 std::string ScreenWriter::update(const ScreenImage& cells, int cursorColumn, int cursorRow,

@@ -44,7 +44,7 @@ class KeyDecoder {
     // progressive keyboard protocol): an Escape byte fed after this is only
     // ever the start of a sequence, never the Escape key, however long the
     // rest takes.
-    void setUnambiguousEscape(bool on) { unambiguousEscape_ = on; }
+    void setUnambiguousEscape(bool on) { escapeKeyIsSequence_ = on; }
     // Mouse reports are on: Escape [ M and three bytes is one (X10 form).
     void setMouseReports(bool on) { mouseReports_ = on; }
     // The answer to the start-up query (keyboard protocol flags, then device
@@ -81,9 +81,16 @@ class KeyDecoder {
         paste,     // between the paste brackets
     };
 
+    struct Csi;  // an Escape [ sequence read once; see key_decoder.cpp
+
     void feedGround(std::uint8_t byte);
     void feedByteKey(std::uint8_t byte);
     void feedSequence(std::uint8_t byte);
+    void escapeInSequence();
+    bool matchTable(bool& longerKnown);
+    void feedEscape(std::uint8_t byte, bool longerKnown);
+    void feedCsi(std::uint8_t byte, bool longerKnown);
+    void complete(int key, bool longerKnown);
     void feedUtf8(std::uint8_t byte);
     void feedX10(std::uint8_t byte);
     void feedString(std::uint8_t byte);
@@ -91,13 +98,14 @@ class KeyDecoder {
     void feedPaste(std::uint8_t byte);
     bool feedPasteSequence(std::uint8_t byte);
     bool startUtf8(std::uint8_t byte);
-    int finishCsi();
-    int csiUKey(std::string_view parameters) const;
+    Csi pendingCsi(std::uint8_t final) const;
+    int finishCsi(const Csi& csi);
+    static int csiUKey(const Csi& csi);
+    static int csiTableKey(const Csi& csi);
     void pointer(int button, int column, int row, bool press);
     void leaveEscape();
     void settle();
     void altThen(std::uint8_t byte);
-    bool dollarFinal() const;
     void finish(int key);
     int settleLimit() const;
 
@@ -109,9 +117,17 @@ class KeyDecoder {
     std::deque<int> keys_;
     Mode mode_ = Mode::ground;
     std::string pending_;  // the escape sequence so far, Escape included
-    // An Escape came just before the pending one: Alt if a sequence follows
-    // (rxvt's Alt+Up is Escape Escape [ A), else a key of its own.
-    bool escapeBefore_ = false;
+    // The pending Escape is the second of two: Alt if a sequence follows
+    // (rxvt's Alt+Up is Escape Escape [ A), else the first is a key of its own.
+    bool doubledEscape_ = false;
+    // Escape Escape [ so far: Alt if the sequence is a key, a key of its own
+    // if it is a report or an answer, which no terminal sends with Alt.
+    bool escapeBeforeCsi_ = false;
+    // The terminal sends the Escape key as a sequence (setUnambiguousEscape).
+    bool escapeKeyIsSequence_ = false;
+    // The pending Escape came while it did: it can only start a sequence, so
+    // no delay makes it the Escape key.
+    bool pendingEscapeStartsSequence_ = false;
     bool overflowed_ = false;
     int idleMs_ = 0;
     int escapeDelay_ = escapeDelayMs;
@@ -121,14 +137,9 @@ class KeyDecoder {
     bool utf8Pasted_ = false;  // the character is part of a paste
     bool utf8Alt_ = false;     // the character came with Alt: it is dropped
     bool afterCr_ = false;     // the last byte was a CR: an LF now is its Enter
-    bool unambiguousEscape_ = false;
-    bool escapeUnambiguous_ = false;  // the pending Escape came under the protocol
     bool mouseReports_ = false;
     bool stringEscape_ = false;  // an Escape inside a control string
     bool deviceString_ = false;  // the control string is a DCS, kept in pending_
-    // An Escape came before this Escape [: Alt if it is a key, a key of its
-    // own if it is a report or an answer, which no terminal sends with Alt.
-    bool escapeAhead_ = false;
     std::string x10_;
     bool protocolFlags_ = false;  // the keyboard protocol's flags were reported
     int protocolAnswer_ = unanswered;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/screen_writer.h"
+#include "terminal/screen_writer.h"
 
 struct TerminalInfo {
     struct Key {

@@ -1,4 +1,4 @@
-#include "console/key_decoder.h"
+#include "terminal/key_decoder.h"
 
 #include <algorithm>
 #include <array>
@@ -55,23 +55,6 @@ int lookUp(const ScanFor (&table)[n], int what) {
     for (const auto& entry : table)
         if (entry.what == what) return extended(entry.scanCode);
     return -1;
-}
-
-// Escape [ parameters final, for the keys of the tables above. Modifier
-// parameters (";5") are ignored.
-int csiTableKey(std::string_view parameters, std::uint8_t final) {
-    if (final == '~' || final == '^' || final == '$' || final == '@') {
-        int number = 0;
-        std::size_t i = 0;
-        for (; i < parameters.size() && parameters[i] >= '0' && parameters[i] <= '9' && i < 4; ++i)
-            number = number * 10 + (parameters[i] - '0');
-        if (i == 0) return -1;
-        return lookUp(numberedKeys, number);
-    }
-    // Escape [ row ; column R is a cursor position report, which xterm's F3
-    // with a modifier (Escape [ 1 ; 2 R) cannot be told from: neither is a key.
-    if (final == 'R' && parameters.find(';') != std::string_view::npos) return -1;
-    return lookUp(letterKeys, final);
 }
 
 // The numbers of a parameter list, each the first of its colon-separated
@@ -186,9 +169,46 @@ bool startsString(std::uint8_t byte) {
     return byte == 'P' || byte == ']' || byte == '_' || byte == '^';
 }
 
-constexpr std::string_view pasteStart = "\x1b[200~", pasteEnd = "\x1b[201~";
+constexpr std::string_view pasteEnd = "\x1b[201~";
 
 }  // namespace
+
+// An Escape [ sequence, read once. Its parameters run from after Escape [ to
+// before the final byte; a first one of < = > ? marks them private, which
+// makes the sequence a report or an answer, never a key. For example SGR's
+// click at column 41, row 7, Escape [ < 0 ; 4 1 ; 7 M, reads
+//     marker '<', parameters "0;41;7", numbers {0, 41, 7, 0}, final 'M'
+// and rxvt's Shift+Insert, Escape [ 2 $, reads
+//     marker 0, parameters "2", numbers {2, 0, 0, 0}, final '$'.
+struct KeyDecoder::Csi {
+    char marker = 0;
+    std::string_view parameters;  // after the marker; a view of pending_
+    // Each parameter's first colon-separated part; missing ones are 0.
+    std::array<int, 4> numbers{};
+    std::uint8_t final = 0;
+
+    bool dollarEnds() const;
+};
+
+// Escape [ parameters final, for the keys of the tables above. Modifier
+// parameters (";5") are ignored.
+int KeyDecoder::csiTableKey(const Csi& csi) {
+    const std::uint8_t final = csi.final;
+    if (final == '~' || final == '^' || final == '$' || final == '@') {
+        // The key's number is read from at most four digits.
+        const std::string_view parameters = csi.parameters;
+        int number = 0;
+        std::size_t i = 0;
+        for (; i < parameters.size() && parameters[i] >= '0' && parameters[i] <= '9' && i < 4; ++i)
+            number = number * 10 + (parameters[i] - '0');
+        if (i == 0) return -1;
+        return lookUp(numberedKeys, number);
+    }
+    // Escape [ row ; column R is a cursor position report, which xterm's F3
+    // with a modifier (Escape [ 1 ; 2 R) cannot be told from: neither is a key.
+    if (final == 'R' && csi.parameters.find(';') != std::string_view::npos) return -1;
+    return lookUp(letterKeys, final);
+}
 
 void KeyDecoder::addSequence(std::string_view bytes, int key) {
     if (bytes.size() < 2 || static_cast<std::uint8_t>(bytes[0]) != escape) return;
@@ -251,7 +271,7 @@ void KeyDecoder::setEscapeDelay(int milliseconds) {
 // A lone Escape waits for the Escape delay, unless the terminal sends the
 // Escape key as a sequence: then it can only be a sequence cut short.
 int KeyDecoder::settleLimit() const {
-    return mode_ == Mode::escape && !escapeUnambiguous_ ? escapeDelay_ : partialDelayMs;
+    return mode_ == Mode::escape && !pendingEscapeStartsSequence_ ? escapeDelay_ : partialDelayMs;
 }
 
 void KeyDecoder::elapse(int milliseconds) {
@@ -283,8 +303,8 @@ void KeyDecoder::feedGround(std::uint8_t byte) {
         mode_ = Mode::escape;
         pending_.assign(1, static_cast<char>(escape));
         overflowed_ = false;
-        escapeBefore_ = false;
-        escapeUnambiguous_ = unambiguousEscape_;
+        doubledEscape_ = false;
+        pendingEscapeStartsSequence_ = escapeKeyIsSequence_;
         return;
     }
     if (byte < 0x80) {
@@ -466,25 +486,16 @@ bool KeyDecoder::feedPasteSequence(std::uint8_t byte) {
     return false;
 }
 
+// Escape, Escape [, Escape [ [, Escape O or a table entry so far: the bytes
+// every one of them treats alike, then the byte as its mode reads it.
 void KeyDecoder::feedSequence(std::uint8_t byte) {
-    const bool loneEscape = mode_ == Mode::escape;
     if (byte == escape) {
-        if (loneEscape) {
-            // Escape pressed twice, or the prefix some terminals put before a
-            // whole sequence for Alt: what follows tells. Of three, the first
-            // can only have been a key.
-            if (escapeBefore_) keys_.push_back(keyEscape);
-            escapeBefore_ = true;
-            return;
-        }
-        // A new sequence starts inside this one.
-        mode_ = Mode::ground;
-        feedGround(byte);
+        escapeInSequence();
         return;
     }
     if (byte < 0x20 || byte >= 0x7F) {
         // Alt with a control key or a non-ASCII character.
-        if (loneEscape) {
+        if (mode_ == Mode::escape) {
             altThen(byte);
             return;
         }
@@ -494,76 +505,106 @@ void KeyDecoder::feedSequence(std::uint8_t byte) {
         feedGround(byte);
         return;
     }
-
     if (pending_.size() < longestKept) {
         pending_ += static_cast<char>(byte);
     } else {
         overflowed_ = true;
     }
-
     bool longerKnown = false;
-    if (!overflowed_) {
-        for (const auto& known : sequences_) {
-            if (known.bytes == pending_) {
-                // An Escape before a whole sequence was Alt.
-                escapeBefore_ = false;
-                finish(known.key);
-                return;
-            }
-            if (known.bytes.starts_with(pending_)) longerKnown = true;
-        }
-    }
-
-    bool complete = false;
-    int key = -1;
+    if (matchTable(longerKnown)) return;
     switch (mode_) {
         case Mode::escape:
-            if (byte == '[') {
-                mode_ = Mode::csi;
-                escapeAhead_ = escapeBefore_;
-                escapeBefore_ = false;
-            } else if (byte == 'O') {
-                mode_ = Mode::ss3;
-                escapeBefore_ = false;
-            } else if (startsString(byte) && !longerKnown) {
-                leaveEscape();
-                pending_.clear();
-                stringEscape_ = false;
-                mode_ = Mode::string;
-                deviceString_ = byte == 'P';
-                return;
-            } else {
-                complete = true;
-                key = altKey(byte);
-            }
+            feedEscape(byte, longerKnown);
             break;
         case Mode::csi:
-            if (pending_.size() == 3 && byte == '[') {
-                mode_ = Mode::linuxFunction;
-            } else if (isFinal(byte) && (byte != '$' || dollarFinal())) {
-                complete = true;
-                if (!overflowed_) key = finishCsi();
-                if (mode_ != Mode::csi) return;  // a paste or a mouse report goes on
-            }
+            feedCsi(byte, longerKnown);
             break;
         case Mode::linuxFunction:
-            complete = true;
-            if (byte >= 'A' && byte <= 'E') key = extended(scan::f1 + (byte - 'A'));
+            // Escape [ [ A to E.
+            complete(byte >= 'A' && byte <= 'E' ? extended(scan::f1 + (byte - 'A')) : -1,
+                     longerKnown);
             break;
         case Mode::ss3:
-            if (isFinal(byte)) {
-                complete = true;
-                key = ss3Key(byte);
-            }
+            if (isFinal(byte)) complete(ss3Key(byte), longerKnown);
             break;
         case Mode::tableOnly:
             // Left the table's entries: an unknown sequence, swallowed.
             if (!longerKnown) finish(-1);
-            return;
+            break;
         default:
             break;
     }
-    if (!complete) return;
+}
+
+// An Escape while a sequence is pending.
+void KeyDecoder::escapeInSequence() {
+    if (mode_ == Mode::escape) {
+        // Escape pressed twice, or the prefix some terminals put before a
+        // whole sequence for Alt: what follows tells. Of three, the first
+        // can only have been a key.
+        if (doubledEscape_) keys_.push_back(keyEscape);
+        doubledEscape_ = true;
+        return;
+    }
+    // A new sequence starts inside this one.
+    mode_ = Mode::ground;
+    feedGround(escape);
+}
+
+// pending_ against the terminal description's sequences: true when it is one
+// of them (its key is delivered); longerKnown when one goes on past it.
+bool KeyDecoder::matchTable(bool& longerKnown) {
+    if (overflowed_) return false;
+    for (const auto& known : sequences_) {
+        if (known.bytes == pending_) {
+            // An Escape before a whole sequence was Alt.
+            doubledEscape_ = false;
+            finish(known.key);
+            return true;
+        }
+        if (known.bytes.starts_with(pending_)) longerKnown = true;
+    }
+    return false;
+}
+
+// The byte after a lone Escape: the start of a sequence or of a control
+// string, or a key with Alt.
+void KeyDecoder::feedEscape(std::uint8_t byte, bool longerKnown) {
+    if (byte == '[') {
+        mode_ = Mode::csi;
+        escapeBeforeCsi_ = doubledEscape_;
+        doubledEscape_ = false;
+    } else if (byte == 'O') {
+        mode_ = Mode::ss3;
+        doubledEscape_ = false;
+    } else if (startsString(byte) && !longerKnown) {
+        leaveEscape();
+        pending_.clear();
+        stringEscape_ = false;
+        mode_ = Mode::string;
+        deviceString_ = byte == 'P';
+    } else {
+        complete(altKey(byte), longerKnown);
+    }
+}
+
+// A byte of Escape [ parameters, or its final byte.
+void KeyDecoder::feedCsi(std::uint8_t byte, bool longerKnown) {
+    if (pending_.size() == 3 && byte == '[') {
+        mode_ = Mode::linuxFunction;
+        return;
+    }
+    if (!isFinal(byte)) return;
+    const Csi csi = pendingCsi(byte);
+    if (byte == '$' && !csi.dollarEnds()) return;
+    const int key = overflowed_ ? -1 : finishCsi(csi);
+    if (mode_ != Mode::csi) return;  // a paste or a mouse report goes on
+    complete(key, longerKnown);
+}
+
+// A sequence complete by its grammar: its key, unless a longer table entry
+// may still follow.
+void KeyDecoder::complete(int key, bool longerKnown) {
     if (longerKnown) {
         mode_ = Mode::tableOnly;
         return;
@@ -572,30 +613,47 @@ void KeyDecoder::feedSequence(std::uint8_t byte) {
     finish(key);
 }
 
-// A whole Escape [ sequence in pending_: the key it is, or -1. Paste starts
-// and mouse reports change the mode instead; answers to the start-up query
-// are noted. Never a key from a report or an answer.
-int KeyDecoder::finishCsi() {
-    const std::string_view sequence = pending_;
-    const std::uint8_t final = sequence.back();
-    const std::string_view parameters = sequence.substr(2, sequence.size() - 3);
-    const bool paste = sequence == pasteStart;
-    const bool x10 = final == 'M' && parameters.empty() && mouseReports_;
+// pending_ read as Escape [ parameters final. A sequence too long to keep
+// was kept without its final byte.
+KeyDecoder::Csi KeyDecoder::pendingCsi(std::uint8_t final) const {
+    std::string_view parameters = std::string_view(pending_).substr(2);
+    if (!overflowed_) parameters.remove_suffix(1);
+    Csi csi;
+    csi.final = final;
+    if (!parameters.empty() && parameters.front() >= '<' && parameters.front() <= '?') {
+        csi.marker = parameters.front();
+        parameters.remove_prefix(1);
+    }
+    csi.parameters = parameters;
+    csi.numbers = numbersOf(parameters);
+    return csi;
+}
+
+// Private parameters make '$' an intermediate, as in Escape [ ? 1 ; 2 $ y;
+// rxvt's shifted keys end in it: Escape [ 2 $ is Shift+Insert.
+bool KeyDecoder::Csi::dollarEnds() const {
+    return marker == 0 && !parameters.empty() && parameters.front() >= '0' &&
+           parameters.front() <= '9' && parameters.find(';') == std::string_view::npos;
+}
+
+// A whole Escape [ sequence: the key it is, or -1. Paste starts and mouse
+// reports change the mode instead; answers to the start-up query are noted.
+// Never a key from a report or an answer.
+int KeyDecoder::finishCsi(const Csi& csi) {
+    const bool paste = csi.marker == 0 && csi.parameters == "200" && csi.final == '~';
+    const bool x10 = csi.final == 'M' && csi.marker == 0 && csi.parameters.empty() && mouseReports_;
     // Private parameters are reports (mouse, device attributes), not keys.
-    const bool privateParameters =
-        !parameters.empty() && parameters.front() >= '<' && parameters.front() <= '?';
-    if ((paste || x10 || privateParameters) && escapeAhead_) keys_.push_back(keyEscape);
-    escapeAhead_ = false;
+    if ((paste || x10 || csi.marker != 0) && escapeBeforeCsi_) keys_.push_back(keyEscape);
+    escapeBeforeCsi_ = false;
     if (paste) {
         pending_.clear();
         overflowed_ = false;
-        escapeBefore_ = false;
+        doubledEscape_ = false;
         mode_ = Mode::paste;
         return -1;
     }
-    if (!parameters.empty() && parameters.front() == '<' && (final == 'M' || final == 'm')) {
-        const auto n = numbersOf(parameters.substr(1));
-        pointer(n[0], n[1], n[2], final == 'M');
+    if (csi.marker == '<' && (csi.final == 'M' || csi.final == 'm')) {
+        pointer(csi.numbers[0], csi.numbers[1], csi.numbers[2], csi.final == 'M');
         return -1;
     }
     if (x10) {
@@ -603,23 +661,23 @@ int KeyDecoder::finishCsi() {
         mode_ = Mode::x10Mouse;
         return -1;
     }
-    if (!parameters.empty() && parameters.front() == '?') {
-        if (final == 'u') protocolFlags_ = true;
-        if (final == 'c' && protocolAnswer_ == unanswered) protocolAnswer_ = protocolFlags_ ? 1 : 0;
+    if (csi.marker == '?') {
+        if (csi.final == 'u') protocolFlags_ = true;
+        if (csi.final == 'c' && protocolAnswer_ == unanswered)
+            protocolAnswer_ = protocolFlags_ ? 1 : 0;
     }
-    if (privateParameters) return -1;
-    if (final == 'u') return csiUKey(parameters);
-    return csiTableKey(parameters, final);
+    if (csi.marker != 0) return -1;
+    if (csi.final == 'u') return csiUKey(csi);
+    return csiTableKey(csi);
 }
 
 // Escape [ code ; modifiers u: a key of the progressive keyboard protocol
 // (and of xterm's modifyOtherKeys in that form), read as the legacy bytes
 // of the same key would be.
-int KeyDecoder::csiUKey(std::string_view parameters) const {
-    if (parameters.empty()) return -1;  // Escape [ u restores the cursor
-    const auto n = numbersOf(parameters);
-    const int code = n[0];
-    const int modifiers = (n[1] > 0 ? n[1] - 1 : 0) & ~lockBits;
+int KeyDecoder::csiUKey(const Csi& csi) {
+    if (csi.parameters.empty()) return -1;  // Escape [ u restores the cursor
+    const int code = csi.numbers[0];
+    const int modifiers = (csi.numbers[1] > 0 ? csi.numbers[1] - 1 : 0) & ~lockBits;
     switch (code) {
         case 27:
             return keyEscape;
@@ -674,13 +732,13 @@ void KeyDecoder::pointer(int button, int column, int row, bool press) {
 
 // No sequence follows the pending Escape: one that came before it was a key.
 void KeyDecoder::leaveEscape() {
-    if (escapeBefore_) keys_.push_back(keyEscape);
-    escapeBefore_ = false;
+    if (doubledEscape_) keys_.push_back(keyEscape);
+    doubledEscape_ = false;
 }
 
 // Time ran out on what is pending.
 void KeyDecoder::settle() {
-    if (mode_ == Mode::escape && !escapeUnambiguous_) {
+    if (mode_ == Mode::escape && !pendingEscapeStartsSequence_) {
         leaveEscape();
         keys_.push_back(keyEscape);
     }
@@ -699,20 +757,14 @@ void KeyDecoder::altThen(std::uint8_t byte) {
     }
 }
 
-// Private parameters make '$' an intermediate, as in Escape [ ? 1 ; 2 $ y.
-bool KeyDecoder::dollarFinal() const {
-    return pending_.size() > 3 && pending_[2] >= '0' && pending_[2] <= '9' &&
-           pending_.find(';') == std::string::npos;
-}
-
 void KeyDecoder::finish(int key) {
     if (key >= 0) keys_.push_back(key);
     mode_ = Mode::ground;
     pending_.clear();
     overflowed_ = false;
-    escapeBefore_ = false;
+    doubledEscape_ = false;
     stringEscape_ = false;
-    escapeAhead_ = false;
+    escapeBeforeCsi_ = false;
     utf8Pasted_ = false;
     deviceString_ = false;
     x10_.clear();

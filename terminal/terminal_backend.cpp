@@ -1,4 +1,4 @@
-#include "console/terminal_backend.h"
+#include "terminal/terminal_backend.h"
 
 #define NCURSES_WIDECHAR 1
 
@@ -26,9 +26,9 @@
 #endif
 
 #include "console/code_page.h"
-#include "console/key_decoder.h"
-#include "console/screen_writer.h"
-#include "console/terminal_info.h"
+#include "terminal/key_decoder.h"
+#include "terminal/screen_writer.h"
+#include "terminal/terminal_info.h"
 
 namespace {
 
@@ -263,6 +263,10 @@ class TerminalBackend final : public Backend {
     void leave(const ScreenImage& cells, ExitView view) override;
 
   private:
+    void keepStrings(const TerminalInfo& info, std::string_view term);
+    bool startCurses(const char* term, std::string& error);
+    void setProgramModes();
+    void startWriter(TerminalInfo& info);
     void installHandlers();
     void restoreHandlers();
     void feedTerminfoKeys(const TerminalInfo& info);
@@ -321,20 +325,27 @@ class TerminalBackend final : public Backend {
     std::vector<int> handled_;
 };
 
-bool TerminalBackend::start(std::string& error) {
+// TERM, or null with the reason in error where there is no terminal to use.
+const char* terminalName(std::string& error) {
     if (!::isatty(inputFd)) {
         error = "standard input is not a terminal";
-        return false;
+        return nullptr;
     }
     if (!::isatty(outputFd)) {
         error = "standard output is not a terminal";
-        return false;
+        return nullptr;
     }
     const char* term = std::getenv("TERM");
     if (term == nullptr || *term == '\0') {
         error = "TERM is not set";
-        return false;
+        return nullptr;
     }
+    return term;
+}
+
+bool TerminalBackend::start(std::string& error) {
+    const char* term = terminalName(error);
+    if (term == nullptr) return false;
     std::setlocale(LC_ALL, "");
     utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
 
@@ -344,6 +355,18 @@ bool TerminalBackend::start(std::string& error) {
         error = std::string("cannot read the terminal modes: ") + std::strerror(errno);
         return false;
     }
+    info.reportsMouse = info.reportsMouse && mouseWanted();
+    keepStrings(info, term);
+    if (!startCurses(term, error)) return false;
+    setProgramModes();
+    startWriter(info);
+    // The first present draws the whole screen, at the size found then.
+    resizePending = 1;
+    return true;
+}
+
+// What the backend writes itself, and what the signal handlers give back.
+void TerminalBackend::keepStrings(const TerminalInfo& info, std::string_view term) {
     alternateScreen_ = !info.leaveAlternateScreen.empty();
     clearScreen_ = info.clearScreen;
     enterScreen_ = info.enterAlternateScreen;
@@ -353,7 +376,6 @@ bool TerminalBackend::start(std::string& error) {
     cursorPosition_ = info.strings.cup;
     cursorInvisible_ = info.strings.civis;
     bell_ = info.alert;
-    info.reportsMouse = info.reportsMouse && mouseWanted();
     modes_ = modesFor(info);
     cursorStyleSet_ = info.cursorStyle;
     if (!cursorStyleSet_.empty()) cursorStyleBack_ = cursorStyleDefault;
@@ -363,11 +385,14 @@ bool TerminalBackend::start(std::string& error) {
     leaveScreen_ = alternateScreen_ ? info.leaveAlternateScreen : info.clearScreen;
     setRestoreText();
 #ifdef __linux__
-    const std::string_view termName = term;
-    restoreData.consoleSpeaker =
-        termName.starts_with("linux") && ::ioctl(outputFd, KIOCSOUND, 0) == 0;
+    restoreData.consoleSpeaker = term.starts_with("linux") && ::ioctl(outputFd, KIOCSOUND, 0) == 0;
+#else
+    (void)term;
 #endif
+}
 
+// Curses sets the terminal up; then the questions and the modes go out.
+bool TerminalBackend::startCurses(const char* term, std::string& error) {
     // Ours go in first: curses only installs its own where none is set.
     installHandlers();
     use_env(TRUE);
@@ -391,9 +416,13 @@ bool TerminalBackend::start(std::string& error) {
     keypad(stdscr, FALSE);
     send((cursorStyleSettled_ ? std::string() : std::string(cursorStyleQuery)) + modesOn() +
          std::string(keyboardQuery));
-    // Eight-bit input for UTF-8, and no XON/XOFF: Ctrl-S would seem to hang.
-    // No newline translation on output: the writer moves down with cud1,
-    // which is a line feed on most terminals.
+    return true;
+}
+
+// Eight-bit input for UTF-8, and no XON/XOFF: Ctrl-S would seem to hang.
+// No newline translation on output: the writer moves down with cud1, which
+// is a line feed on most terminals.
+void TerminalBackend::setProgramModes() {
     termios modes{};
     if (::tcgetattr(outputFd, &modes) == 0) {
         modes.c_iflag &= ~static_cast<tcflag_t>(ISTRIP | IXON);
@@ -403,20 +432,20 @@ bool TerminalBackend::start(std::string& error) {
         def_prog_mode();
     }
     ::tcgetattr(outputFd, &programModes_);
+}
+
+// The screen writer and the key decoder, for this terminal as it is now set.
+void TerminalBackend::startWriter(TerminalInfo& info) {
     // Where the translation stayed on, a line feed also returns to the left edge.
     if ((programModes_.c_oflag & OPOST) && (programModes_.c_oflag & ONLCR) &&
         info.strings.cud1 == "\n")
         info.strings.cud1.clear();
-
     info.strings.utf8 = utf8_;
     info.strings.glyphWidth = [](char32_t c) { return ::wcwidth(static_cast<wchar_t>(c)); };
     writer_.emplace(info.strings);
     decoder_.setEscapeDelay(KeyDecoder::escapeDelayFrom(std::getenv("ESCDELAY")));
     decoder_.setMouseReports(info.reportsMouse);
     feedTerminfoKeys(info);
-    // The first present draws the whole screen, at the size found then.
-    resizePending = 1;
-    return true;
 }
 
 TerminalBackend::~TerminalBackend() {

@@ -136,6 +136,15 @@ class ScreenWriter {
         void offer(const std::string& candidate);  // empty: a way this terminal lacks
     };
 
+    // The colour key of each DOS colour: the first with the same setting.
+    struct ColourKeys {
+        std::array<int, 16> foreground{}, background{};
+    };
+    ColourKeys buildColours(Palette palette);
+    void buildLooks(Palette palette, const ColourKeys& keys);
+    void buildGlyphs();
+    void sizeCaches();
+
     static Line lineOf(const ScreenImage& cells, int row);
     std::uint32_t appearance(GlyphNumber glyph, std::uint8_t attribute) const;
     bool looksRight(const State& s, GlyphNumber glyph, std::uint8_t attribute) const;
@@ -154,6 +163,8 @@ class ScreenWriter {
     void clearAll(std::string& out, State& s);
     std::string render(State& s, const ScreenImage& cells, int viewTop, bool clearFirst,
                        int cursorRow, int cursorColumn);
+    void renderRow(std::string& out, State& s, const Line& line, int row);
+    int renderBlanks(std::string& out, State& s, const Line& line, int row, int x);
 
     TerminalStrings t_;
     bool colour_ = false;

@@ -1,7 +1,7 @@
 // Kept apart from the backend: <term.h> defines a macro for every capability
 // name (bell, lines, columns...), which would clash with ordinary code.
 // Its header, first, brings in the program's names before those macros exist.
-#include "console/terminal_info.h"
+#include "terminal/terminal_info.h"
 
 #include <curses.h>
 #include <term.h>
@@ -36,14 +36,13 @@ std::string capability(const char* name) {
     return withoutPadding(value);
 }
 
-}  // namespace
-
 // The terminal library does not always report an allocation that failed:
 // tigetstr reads through a name table it allocates on first use and takes
 // a null one for a table. So there must be room for its set-up beforehand.
 constexpr std::size_t librarySetUpRoom = 128 * 1024;
 
-bool readTerminalInfo(const char* term, int fd, TerminalInfo& info, std::string& error) {
+// Loads term's description, or says why it cannot be used.
+bool loadDescription(const char* term, int fd, std::string& error) {
     if (!roomFor(librarySetUpRoom)) {
         error = "out of memory";
         return false;
@@ -62,7 +61,11 @@ bool readTerminalInfo(const char* term, int fd, TerminalInfo& info, std::string&
         del_curterm(cur_term);
         return false;
     }
+    return true;
+}
 
+// The sequences of the keys the program acts on.
+void readKeys(TerminalInfo& info) {
     struct Named {
         const char* name;
         int key;
@@ -96,6 +99,10 @@ bool readTerminalInfo(const char* term, int fd, TerminalInfo& info, std::string&
         }
         info.keys.push_back({std::move(bytes), named.key});
     }
+}
+
+// What the screen writer draws with, and the colours it draws in.
+void readWriterStrings(const char* term, TerminalInfo& info) {
     TerminalStrings& t = info.strings;
     const std::pair<std::string*, const char*> named[] = {
         {&t.cup, "cup"},     {&t.home, "home"},   {&t.cr, "cr"},       {&t.hpa, "hpa"},
@@ -127,6 +134,10 @@ bool readTerminalInfo(const char* term, int fd, TerminalInfo& info, std::string&
     t.autoMargins = tigetflag("am") > 0;
     t.newlineGlitch = tigetflag("xenl") > 0;
     t.expand = expandCapability;
+}
+
+// The alternate screen, the strings that give the terminal back, the alert.
+void readScreenStrings(TerminalInfo& info) {
     info.enterAlternateScreen = capability("smcup");
     info.scrollRegion = capability("csr");
     info.alert = capability("bel");
@@ -136,6 +147,10 @@ bool readTerminalInfo(const char* term, int fd, TerminalInfo& info, std::string&
     info.originalColours = capability("op");
     info.leaveAlternateScreen = capability("rmcup");
     info.clearScreen = capability("clear");
+}
+
+// The field cursor's style and colour, and whether to ask for the style.
+void readCursorLook(TerminalInfo& info) {
     // DECSCUSR 4, a steady underline. The cursor only shows in a field, on
     // the filler, where a block that swaps the cell's colours looks like
     // one more shade among the others.
@@ -146,7 +161,7 @@ bool readTerminalInfo(const char* term, int fd, TerminalInfo& info, std::string&
     // window colour. Without colours the terminal's own cursor colour
     // contrasts with its own background, which the picture then shows.
     const std::string colour = capability("Cs");
-    if (!colour.empty() && t.palette != Palette::none) {
+    if (!colour.empty() && info.strings.palette != Palette::none) {
         const char* out = tiparm(colour.c_str(), "rgb:ff/ff/55");
         if (out != nullptr) info.cursorColour = withoutPadding(out);
         info.cursorColourReset = capability("Cr");
@@ -154,6 +169,10 @@ bool readTerminalInfo(const char* term, int fd, TerminalInfo& info, std::string&
     // A terminal that does not know DCS would show the question as text (the
     // Linux console, which has kmous too): asked only where DECSCUSR is likely.
     info.asksCursorStyle = !info.cursorStyle.empty() || info.xtermLike;
+}
+
+// Mouse reports and bracketed paste.
+void readMouseAndPaste(TerminalInfo& info) {
     info.reportsMouse = !capability("kmous").empty();
     info.pasteOn = capability("BE");
     info.pasteOff = capability("BD");
@@ -162,6 +181,17 @@ bool readTerminalInfo(const char* term, int fd, TerminalInfo& info, std::string&
         info.pasteOn = "\x1b[?2004h";
         info.pasteOff = "\x1b[?2004l";
     }
+}
+
+}  // namespace
+
+bool readTerminalInfo(const char* term, int fd, TerminalInfo& info, std::string& error) {
+    if (!loadDescription(term, fd, error)) return false;
+    readKeys(info);
+    readWriterStrings(term, info);
+    readScreenStrings(info);
+    readCursorLook(info);
+    readMouseAndPaste(info);
     del_curterm(cur_term);
     return true;
 }
