@@ -11,6 +11,7 @@
 #include "editors/editors.h"
 #include "editors/user_record.h"
 #include "ui/chooser.h"
+#include "ui/field_editor.h"
 #include "ui/splash.h"
 #include "ui/window.h"
 
@@ -20,6 +21,16 @@ ExitView exitView = ExitView::cleared;
 
 ExitView exitViewAfterRun() {
     return exitView;
+}
+
+void resetProgramState(std::unique_ptr<Backend> backend) {
+    installBackend(std::move(backend));
+    resetConfigStore();
+    resetEditorState();
+    resetFieldEditorState();
+    currentUser = UserRecord{};
+    failNextAllocations(0);
+    exitView = ExitView::cleared;
 }
 
 int runProgram() {
@@ -32,7 +43,7 @@ int runProgram() {
 
     int choice = 1;
     WindowPtr window = openWindow(14, 8, 66, 13, 15, 7, 1, "Varnoset 1.01 ", 13);
-    if (!window) showAlert("Memory allocation error", 1);
+    if (!window) fatalAlert("Memory allocation error");
     drawFrame(*window);
     choice = chooseButton(*window, "Edit Cv.cfg", "1st Time Install", 1);
     closeWindow(std::move(window));

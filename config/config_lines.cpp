@@ -276,7 +276,7 @@ void saveConfig(std::string_view newUserBlock) {
     }
     if (alert) {
         if (alert->size() > 79) alert->resize(79);
-        showAlert(*alert, 1);
+        fatalAlert(*alert);
     }
 }
 
@@ -401,5 +401,6 @@ void resetConfigStore() {
     configLines = ConfigLines{};
     newUserPending = 0;
     newUserIndex = 0;
+    rewriteWatcher = nullptr;
     forgetLoadedFile();
 }

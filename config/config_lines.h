@@ -114,5 +114,5 @@ int newBlockPosition(int index);
 // Makes the new user block pending in front of newBlockPosition(index).
 void placeNewUser(int index);
 
-// Program-start state of the store, for a new run.
+// Program-start state of the store, for a new run; no watcher set.
 void resetConfigStore();

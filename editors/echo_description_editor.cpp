@@ -106,10 +106,10 @@ bool collectEntries(EchoEditor& e) {
     // An empty list needs no storage, so a null answer to a zero-size request
     // can never stop it.
     if (e.entryCount == 0) return true;
-    if (!allocateArray(e.descriptions, e.entryCount)) showAlert("MEMORY ERROR", 1);
+    if (!allocateArray(e.descriptions, e.entryCount)) fatalAlert("MEMORY ERROR");
     if (!allocateArray(e.echoIds, e.entryCount) || !allocateArray(e.groups, e.entryCount) ||
         !allocateArray(e.lineIndexes, e.entryCount)) {
-        showAlert("MEMORY ERROR", 0);
+        showAlert("MEMORY ERROR");
         return false;
     }
     for (int i = findKeywordLine("Desc"), entry = 0; i < lineEnd() && entry < e.entryCount;
@@ -227,6 +227,10 @@ void deleteEntry(EchoEditor& e) {
 }
 
 }  // namespace
+
+void forgetOpenEchoEditor() {
+    openEditor = nullptr;
+}
 
 void moveDescHighlight(int direction) {
     if (!openEditor || openEditor->entryCount == 0) return;

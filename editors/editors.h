@@ -19,3 +19,5 @@ void runInstallWizard();
 
 // Program-start state of the editors, for a new run.
 void resetEditorState();
+// The echo description editor's part of it: no editor open.
+void forgetOpenEchoEditor();

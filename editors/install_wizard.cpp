@@ -89,7 +89,7 @@ void clearSeparatorRow() {
 void runInstallWizard() {
     WindowPtr window = openWindow(2, 2, 78, 21, 15, 0, 3, "Varnoset 1.01 ", 13);
     // Nothing has changed yet: end without touching the file.
-    if (!window) return showAlert("Memory allocation error", 1);
+    if (!window) fatalAlert("Memory allocation error");
     drawFrame(*window);
     copyToScreenRow(separatorRow, 24);
 

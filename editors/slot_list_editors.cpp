@@ -124,14 +124,14 @@ class SlotList {
     void run() {
         if (!collect()) {
             // Nothing of this kind to list: say so and leave every line alone.
-            showAlert(kind_.missingBlock, 0);
+            showAlert(kind_.missingBlock);
             return;
         }
         WindowPtr window = openWindow(kind_.left, kind_.top, kind_.right, kind_.bottom, 15, 1, 15,
                                       kind_.caption, kind_.captionLength);
         if (!window) {
             // Nothing was shown, so nothing is written back either.
-            showAlert("Memory allocation error", 0);
+            showAlert("Memory allocation error");
             return;
         }
         drawFrame(*window);

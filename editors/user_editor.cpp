@@ -53,7 +53,7 @@ int chooseBlock(int count) {
     WindowPtr window = openWindow(20, 5, 60, 9, 4, 15, 1, "", 0);
     // Nothing has changed yet: the user is told and goes back to the menu.
     if (!window) {
-        showAlert("Memory allocation error", 0);
+        showAlert("Memory allocation error");
         return -1;
     }
     drawFrame(*window);
@@ -118,8 +118,8 @@ FieldRef fieldOfRow(UserRecord& r, int row) {
 bool editHighlightedField(Window& window, UserRecord& record, bool adding) {
     const int k = highlightRow - firstFieldRow + 1;
     if (!adding && !canKeepField(record, k)) {
-        showAlert(
-            "cv.cfg is full: no line can be added for " + std::string(labelOfRow(highlightRow)), 0);
+        showAlert("cv.cfg is full: no line can be added for " +
+                  std::string(labelOfRow(highlightRow)));
         return false;
     }
     const FieldRef field = fieldOfRow(record, highlightRow);
@@ -151,7 +151,7 @@ void editUsers() {
     int choice = 2;
     if (newUserPending == 0) {
         WindowPtr window = openWindow(21, 11, 59, 13, 15, 7, 1, "Do You Want To:", 16);
-        if (!window) return showAlert("error 1 - Memory alloation", 1);
+        if (!window) fatalAlert("error 1 - Memory alloation");
         drawFrame(*window);
         choice = chooseButton(*window, "Add User", "Edit User", 1);
         closeWindow(std::move(window));
@@ -169,7 +169,7 @@ void editUsers() {
     } else {
         // With no block the choice could never end: say so and change nothing.
         if (count == 0) {
-            showAlert("There are no users to edit", 0);
+            showAlert("There are no users to edit");
             return;
         }
         const int place = chooseBlock(count);
@@ -179,7 +179,7 @@ void editUsers() {
     }
 
     WindowPtr window = openWindow(1, 5, 80, 19, 15, 1, 15, "User Editor -- Varnoset ", 24);
-    if (!window) return showAlert("Memmory Allocaton Error", 1);
+    if (!window) fatalAlert("Memmory Allocaton Error");
     drawFrame(*window);
     for (int row = 3; row <= lastFieldRow; ++row)
         printAt(*window, labelOfRow(row), labelColumn, row);

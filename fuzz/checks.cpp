@@ -137,11 +137,7 @@ std::vector<std::string> tableTexts() {
 
 // A fresh start of every program-wide state, keys from the script.
 void freshRun(std::unique_ptr<Backend> backend) {
-    installBackend(std::move(backend));
-    resetConfigStore();
-    resetEditorState();
-    currentUser = UserRecord{};
-    failNextAllocations(0);
+    resetProgramState(std::move(backend));
 }
 
 enum class LoadOutcome { loaded, missing, refused, keysRanOut };

@@ -82,11 +82,7 @@ std::string fixture(const std::string& name) {
 HeadlessBackend& startHeadless(std::vector<int> script) {
     auto backend = std::make_unique<HeadlessBackend>(std::move(script));
     HeadlessBackend& ref = *backend;
-    installBackend(std::move(backend));
-    resetConfigStore();
-    resetEditorState();
-    currentUser = UserRecord{};
-    failNextAllocations(0);
+    resetProgramState(std::move(backend));
     return ref;
 }
 

@@ -55,6 +55,11 @@ bool inputMasked() {
     return maskDepth > 0;
 }
 
+void resetFieldEditorState() {
+    maskDepth = 0;
+    fieldEnterWatcher = nullptr;
+}
+
 void drawFieldCursor(Window& w) {
     setForeground(w.textColour + 128);
     printRun(1, filler);
