@@ -5,6 +5,7 @@
 #include <new>
 #include <vector>
 
+#include "app/config_messages.h"
 #include "app/main_menu.h"
 #include "config/config_lines.h"
 #include "console/console.h"
@@ -33,6 +34,12 @@ void resetProgramState(std::unique_ptr<Backend> backend) {
     exitView = ExitView::cleared;
 }
 
+void runInstallRoad() {
+    runInstallWizard();
+    saveConfig(takePendingUserBlock());
+    showFarewell();
+}
+
 int runProgram() {
     exitView = ExitView::cleared;
     clearWindow();
@@ -55,7 +62,7 @@ int runProgram() {
         return 0;
     }
     if (choice == 2)
-        runInstallWizard();
+        runInstallRoad();
     else
         runMainMenu();
     runCommand("CLS");

@@ -10,6 +10,8 @@ int runProgram();
 // Every program-wide state as at program start, the console on backend: what
 // a test or a fuzz run needs before a run of its own.
 void resetProgramState(std::unique_ptr<Backend> backend);
+// The install road: the wizard, the save and the farewell.
+void runInstallRoad();
 // What the terminal should show once the run has ended this way.
 ExitView exitViewAfterRun();
 // The whole run on the installed backend, however it ends: the terminal is

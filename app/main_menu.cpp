@@ -3,6 +3,7 @@
 #include <array>
 #include <string_view>
 
+#include "app/config_messages.h"
 #include "config/config_lines.h"
 #include "console/cp437.h"
 #include "editors/editors.h"

@@ -15,6 +15,7 @@ void editUsers();
 void deleteLogFile();
 void runColourEditor();
 void runEchoDescriptionEditor();
+// Asks for the first user and makes that block pending; the caller saves.
 void runInstallWizard();
 
 // Program-start state of the editors, for a new run.

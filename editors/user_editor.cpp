@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <span>
@@ -130,7 +131,20 @@ bool editHighlightedField(Window& window, UserRecord& record, bool adding) {
                             field.buffer.data()) == 1;
 }
 
-}  // namespace
+// A password shows as stars up to its newline.
+std::string masked(std::string_view value) {
+    const std::size_t visible = std::min(value.find('\n'), value.size());
+    return std::string(visible, '*') + std::string(value.substr(visible));
+}
+
+// The ten values beside their labels.
+void showUserFields(UserRecord& record, Window& window) {
+    for (int row = firstFieldRow; row <= lastFieldRow; ++row) {
+        const std::string_view value(fieldOfRow(record, row).buffer.data());
+        const bool secret = row == 7 || row == 8;
+        printFileText(window, secret ? masked(value) : std::string(value), valueColumn, row);
+    }
+}
 
 int moveUserHighlight(int direction, Window& window) {
     if (direction != 1 && direction != 2) return 0;
@@ -146,6 +160,8 @@ int moveUserHighlight(int direction, Window& window) {
     highlightRow = static_cast<std::int16_t>(next);
     return 1;
 }
+
+}  // namespace
 
 void editUsers() {
     int choice = 2;

@@ -13,6 +13,7 @@
 #include <sstream>
 #include <vector>
 
+#include "app/config_messages.h"
 #include "app/main_flow.h"
 #include "config/config_lines.h"
 #include "console/console.h"

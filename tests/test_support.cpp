@@ -10,6 +10,7 @@
 #include <random>
 #include <sstream>
 
+#include "app/config_messages.h"
 #include "app/main_flow.h"
 #include "config/config_lines.h"
 #include "console/code_page.h"
