@@ -253,12 +253,12 @@ void runColourEditor() {
     ClickMap clicks;
     clicks.setList(*window, firstRow, firstRow + shownRows(schemes) - 1, highlightRow, wordColumn);
     while (true) {
-        const int key = readKey(clicks);
-        if (key == keyEscape) break;
-        if (key == keyEnter) {
+        const KeyEvent key = readKeyEvent(clicks);
+        if (key.character == keyEscape) break;
+        if (key.character == keyEnter) {
             chooseScheme(schemes);
-        } else if (key == 0) {
-            const int code = readKey();
+        } else if (key.extended()) {
+            const int code = key.scan;
             const int moves = code == scan::pageUp || code == scan::pageDown ? barMoves : 1;
             for (int i = 0; i < moves; ++i) {
                 if (code == scan::up || code == scan::pageUp) moveUp(schemes);

@@ -285,14 +285,14 @@ void runEchoDescriptionEditor() {
     clicks.setList(*window, topRow, std::min(bottomRow, editor.entryCount + topRow - 1),
                    highlightRow, idColumn);
     while (true) {
-        const int key = readKey(clicks);
-        if (key == keyEscape) break;
-        if (key == keyEnter) {
+        const KeyEvent key = readKeyEvent(clicks);
+        if (key.character == keyEscape) break;
+        if (key.character == keyEnter) {
             editEntry(editor);
             continue;
         }
-        if (key != 0) continue;
-        switch (readKey()) {
+        if (!key.extended()) continue;
+        switch (key.scan) {
             case scan::up:
                 moveDescHighlight(1);
                 break;

@@ -146,14 +146,15 @@ class SlotList {
         ClickMap clicks;
         clicks.setList(*window, firstListRow, firstListRow + listed_ - 1, highlightRow,
                        kind_.listColumn);
-        for (int key = readKey(clicks); key != keyEscape; key = readKey(clicks)) {
-            if (key == keyEnter) {
+        for (KeyEvent key = readKeyEvent(clicks); key.character != keyEscape;
+             key = readKeyEvent(clicks)) {
+            if (key.character == keyEnter) {
                 const int k = highlightRow - firstListRow;
                 if (editChangedField(*window, kind_.listColumn, highlightRow, kind_.fieldWidth,
                                      slot(k).buffer(), slot(k).c_str()) == 1)
                     accept(k);
-            } else if (key == 0) {
-                const int scanCode = readKey();
+            } else if (key.extended()) {
+                const int scanCode = key.scan;
                 if (scanCode == scan::up) moveUp(*window);
                 if (scanCode == scan::down) moveDown(*window);
                 for (int i = 0; scanCode == scan::pageUp && i < kind_.pageMoves; ++i)

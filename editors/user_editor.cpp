@@ -63,15 +63,9 @@ int chooseBlock(int count) {
     moveCursor(4, 4);
     consolePrint("Which one do you want to edit?");
     int key = 0;
-    while (true) {
-        key = readKey();
-        // An extended key's scan code is not a digit the user typed.
-        if (key == 0) {
-            readKey();
-            continue;
-        }
-        if (key >= '1' && key <= '0' + count) break;
-    }
+    // An extended key reads as character 0: its scan code is no digit typed.
+    do key = readKeyEvent().character;
+    while (key < '1' || key > '0' + count);
     closeWindow(std::move(window));
     return key - '1';
 }
@@ -209,14 +203,14 @@ void editUsers() {
     int key = 0;
     while (key != keyEscape) {
         showUserFields(record, *window);
-        key = readKey(clicks);
+        const KeyEvent event = readKeyEvent(clicks);
+        key = event.character;
         if (key == keyEnter) {
             if (editHighlightedField(*window, record, adding))
                 accepted.set(static_cast<std::size_t>(highlightRow - firstFieldRow));
-        } else if (key == 0) {
-            const int code = readKey();
-            if (code == scan::up) moveUserHighlight(1, *window);
-            if (code == scan::down) moveUserHighlight(2, *window);
+        } else if (event.extended()) {
+            if (event.scan == scan::up) moveUserHighlight(1, *window);
+            if (event.scan == scan::down) moveUserHighlight(2, *window);
         }
     }
     if (adding)
