@@ -11,6 +11,7 @@
 #include "console/console.h"
 #include "editors/editors.h"
 #include "ui/click_map.h"
+#include "ui/list_bar.h"
 #include "ui/window.h"
 
 namespace {
@@ -166,18 +167,17 @@ void drawRows(const Schemes& s) {
     for (int row = firstRow; row < firstRow + shownRows(s); ++row) drawRow(s, row);
 }
 
+constexpr ListBar wordBar{
+    .column = wordColumn, .barWidth = 7, .plainWidth = 7, .barBackground = 7, .plainBackground = 0};
+
 void drawBar(const Schemes& s, int row) {
     setTextAttribute(white);
-    setBackground(7);
-    moveCursor(wordColumn, row);
-    consoleWrite("       ");
-    printWord(row, wordColour(schemeOnRow(s, row)), 7);
+    drawListBar(wordBar, row, [&] { printWord(row, wordColour(schemeOnRow(s, row)), 7); });
 }
 
+// The word leaves the colours at white on black.
 void drawPlain(const Schemes& s, int row) {
-    moveCursor(wordColumn, row);
-    consoleWrite("       ");
-    printWord(row, wordColour(schemeOnRow(s, row)), 0);
+    drawPlainRow(wordBar, row, [&] { printWord(row, wordColour(schemeOnRow(s, row)), 0); });
 }
 
 void moveUp(Schemes& s) {

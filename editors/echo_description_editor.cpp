@@ -14,6 +14,7 @@
 #include "ui/chooser.h"
 #include "ui/click_map.h"
 #include "ui/field_editor.h"
+#include "ui/list_bar.h"
 #include "ui/window.h"
 
 // Moves the highlight one entry up (1) or down (2) in the open editor.
@@ -133,17 +134,22 @@ void printRow(const EchoEditor& e, int row) {
     if (entry >= 0 && entry < e.entryCount) printEntry(e, entry);
 }
 
-void highlight(EchoEditor& e, int row, int entry) {
-    setBackground(7);
-    printAt(*e.window, std::string(idLength, ' '), idColumn, row);
+constexpr ListBar idBar{.column = idColumn,
+                        .barWidth = idLength,
+                        .plainWidth = idLength + 1,
+                        .barBackground = 7,
+                        .plainBackground = 0};
+
+void showId(EchoEditor& e, int row, int entry) {
     printFileText(*e.window, e.echoIds[static_cast<std::size_t>(entry)].view(), idColumn, row);
-    setBackground(0);
+}
+
+void highlight(EchoEditor& e, int row, int entry) {
+    drawListBar(idBar, row, [&] { showId(e, row, entry); });
 }
 
 void unhighlight(EchoEditor& e, int row, int entry) {
-    setBackground(0);
-    printAt(*e.window, std::string(idLength + 1, ' '), idColumn, row);
-    printFileText(*e.window, e.echoIds[static_cast<std::size_t>(entry)].view(), idColumn, row);
+    drawPlainRow(idBar, row, [&] { showId(e, row, entry); });
 }
 
 void redrawFrom(const EchoEditor& e, int first) {

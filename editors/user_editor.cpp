@@ -12,6 +12,7 @@
 #include "ui/chooser.h"
 #include "ui/click_map.h"
 #include "ui/field_editor.h"
+#include "ui/list_bar.h"
 #include "ui/window.h"
 
 namespace {
@@ -22,7 +23,6 @@ constexpr std::array<std::string_view, 11> userFieldLabels = {
 
 constexpr int firstFieldRow = 4, lastFieldRow = 13;
 constexpr int labelColumn = 4, valueColumn = 20;
-constexpr int barColour = 7;
 
 std::string_view labelOfRow(int row) {
     return userFieldLabels[static_cast<std::size_t>(row - 3)];
@@ -70,11 +70,14 @@ int chooseBlock(int count) {
     return key - '1';
 }
 
+constexpr ListBar labelBar{.column = labelColumn,
+                           .barWidth = 10,
+                           .plainWidth = 15,
+                           .barBackground = 7,
+                           .plainBackground = 1};
+
 void highlightLabel(Window& window, int row) {
-    setBackground(barColour);
-    printAt(window, "          ", labelColumn, row);
-    printAt(window, labelOfRow(row), labelColumn, row);
-    setBackground(1);
+    drawListBar(labelBar, row, [&] { printAt(window, labelOfRow(row), labelColumn, row); });
 }
 
 struct FieldRef {
@@ -147,9 +150,8 @@ int moveUserHighlight(int direction, Window& window) {
         return 1;
     const int next = direction == 1 ? highlightRow - 1 : highlightRow + 1;
     setForeground(window.textColour);
-    setBackground(window.background);
-    printAt(window, "               ", labelColumn, highlightRow);
-    printAt(window, labelOfRow(highlightRow), labelColumn, highlightRow);
+    drawPlainRow(labelBar, highlightRow,
+                 [&] { printAt(window, labelOfRow(highlightRow), labelColumn, highlightRow); });
     highlightLabel(window, next);
     highlightRow = static_cast<std::int16_t>(next);
     return 1;
