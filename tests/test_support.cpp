@@ -198,9 +198,19 @@ std::vector<int> repeated(int key, int n) {
     return std::vector<int>(static_cast<std::size_t>(std::max(n, 0)), key);
 }
 
+std::vector<int> backspaces(int n) {
+    return repeated(key::backspace, n);
+}
+
 std::vector<int> operator+(std::vector<int> a, const std::vector<int>& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
+}
+
+std::vector<int> concat(std::initializer_list<std::vector<int>> parts) {
+    std::vector<int> out;
+    for (const auto& part : parts) out = std::move(out) + part;
+    return out;
 }
 
 std::string topRowOf(const std::string& message) {
