@@ -25,7 +25,8 @@ namespace {
 constexpr const char* configName = "cv.cfg";
 constexpr char endOfFile = 0x1A;  // Ctrl-Z
 
-StoreOutcome refusal(std::string message) {
+// What makes the run end with the message.
+StoreOutcome failure(std::string message) {
     return {std::move(message), true};
 }
 
@@ -226,29 +227,29 @@ StoreOutcome readConfig() {
     // a device is no configuration (/dev/zero reads without end).
     struct stat st {};
     const bool looked = stat(configName, &st) == 0;
-    if (looked && !S_ISREG(st.st_mode)) return refusal("cv.cfg is not a regular file");
+    if (looked && !S_ISREG(st.st_mode)) return failure("cv.cfg is not a regular file");
     // Only a missing file is the missing-file case: any other failure says why.
-    if (!looked && errno != ENOENT) return refusal(cannotRead());
+    if (!looked && errno != ENOENT) return failure(cannotRead());
     const FileDescriptor fd(open(configName, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (fd.get() < 0 && errno == ENOENT) return {"No cv.cfg found", false};
-    if (fd.get() < 0) return refusal(cannotRead());
+    if (fd.get() < 0) return failure(cannotRead());
     // It may have been replaced between the look and the open.
     if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
-        return refusal("cv.cfg is not a regular file");
+        return failure("cv.cfg is not a regular file");
     const std::string tooLarge =
         "cv.cfg is too large (more than " + std::to_string(maxConfigBytes) + " bytes)";
-    if (st.st_size > maxConfigBytes) return refusal(tooLarge);
+    if (st.st_size > maxConfigBytes) return failure(tooLarge);
     const auto bytes = readWholeFile(fd.get(), static_cast<std::size_t>(maxConfigBytes));
-    if (!bytes && errno == EFBIG) return refusal(tooLarge);
-    if (!bytes) return refusal(cannotRead());
+    if (!bytes && errno == EFBIG) return failure(tooLarge);
+    if (!bytes) return failure(cannotRead());
     // A NUL byte would silently cut a line short and lose the rest of it at
     // the save: such a file is not a configuration we can keep whole.
     const std::string_view text(*bytes);
     if (text.substr(0, text.find(endOfFile)).find('\0') != std::string_view::npos)
-        return refusal("cv.cfg is not a text file (it holds NUL bytes)");
+        return failure("cv.cfg is not a text file (it holds NUL bytes)");
     auto pieces = splitIntoPieces(text, maxLinePieces);
     if (pieces.size() > static_cast<std::size_t>(maxLinePieces))
-        return refusal("cv.cfg has too many lines (more than 32766)");
+        return failure("cv.cfg has too many lines (more than 32766)");
     pieces.emplace_back();  // the empty extra entry that is never written back
     configLines.lines = std::move(pieces);
     configLines.lineCount = static_cast<std::int16_t>(configLines.lines.size());
@@ -264,7 +265,7 @@ StoreOutcome writeConfig(std::string_view newUserBlock) {
             renderConfig(configLines, newUserPending == 1, newUserIndex, newUserBlock));
     }
     if (!alert) return {};
-    return refusal(std::move(*alert));
+    return failure(std::move(*alert));
 }
 
 void (*rewriteWatcher)(Rewrite why, int line) = nullptr;

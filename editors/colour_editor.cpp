@@ -175,7 +175,7 @@ void drawBar(const Schemes& s, int row) {
     drawListBar(wordBar, row, [&] { printWord(row, wordColour(schemeOnRow(s, row)), 7); });
 }
 
-// The word leaves the colours at white on black.
+// printWord leaves the colours white on black, the list's own.
 void drawPlain(const Schemes& s, int row) {
     drawPlainRow(wordBar, row, [&] { printWord(row, wordColour(schemeOnRow(s, row)), 0); });
 }
