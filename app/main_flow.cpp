@@ -5,12 +5,14 @@
 #include <new>
 #include <vector>
 
+#include "app/config_messages.h"
 #include "app/main_menu.h"
 #include "config/config_lines.h"
 #include "console/console.h"
 #include "editors/editors.h"
 #include "editors/user_record.h"
 #include "ui/chooser.h"
+#include "ui/field_editor.h"
 #include "ui/splash.h"
 #include "ui/window.h"
 
@@ -20,6 +22,22 @@ ExitView exitView = ExitView::cleared;
 
 ExitView exitViewAfterRun() {
     return exitView;
+}
+
+void resetProgramState(std::unique_ptr<Backend> backend) {
+    installBackend(std::move(backend));
+    resetConfigStore();
+    resetEditorState();
+    resetFieldEditorState();
+    currentUser = UserRecord{};
+    failNextAllocations(0);
+    exitView = ExitView::cleared;
+}
+
+void runInstallRoad() {
+    runInstallWizard();
+    saveConfig(takePendingUserBlock());
+    showFarewell();
 }
 
 int runProgram() {
@@ -32,7 +50,7 @@ int runProgram() {
 
     int choice = 1;
     WindowPtr window = openWindow(14, 8, 66, 13, 15, 7, 1, "Varnoset 1.01 ", 13);
-    if (!window) showAlert("Memory allocation error", 1);
+    if (!window) fatalAlert("Memory allocation error");
     drawFrame(*window);
     choice = chooseButton(*window, "Edit Cv.cfg", "1st Time Install", 1);
     closeWindow(std::move(window));
@@ -44,7 +62,7 @@ int runProgram() {
         return 0;
     }
     if (choice == 2)
-        runInstallWizard();
+        runInstallRoad();
     else
         runMainMenu();
     runCommand("CLS");

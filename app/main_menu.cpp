@@ -3,6 +3,7 @@
 #include <array>
 #include <string_view>
 
+#include "app/config_messages.h"
 #include "config/config_lines.h"
 #include "console/cp437.h"
 #include "editors/editors.h"
@@ -128,11 +129,11 @@ void runMainMenu() {
         clicks.addKeys(row, keyLineColumn, keyLineColumn + static_cast<int>(keyLines[i].size()) - 1,
                        {extendedKey | (scan::f1 + static_cast<int>(i))});
     }
-    int key = 0;
-    while (key != keyEscape) {
-        key = readKey(clicks);
-        if (key != 0) continue;
-        switch (readKey()) {
+    while (true) {
+        const KeyEvent key = readKeyEvent(clicks);
+        if (key.character == keyEscape) break;
+        if (!key.extended()) continue;
+        switch (key.scan) {
             case scan::f1:
                 runMoodEditor();
                 break;

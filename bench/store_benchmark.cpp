@@ -70,7 +70,7 @@ class Scratch {
     fs::path path_;
 };
 
-void writeConfig(const std::string& bytes) {
+void writeFile(const std::string& bytes) {
     std::ofstream out("cv.cfg", std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
@@ -90,11 +90,11 @@ void syncPath(const char* path, int flags) {
 void BM_LoadSave(benchmark::State& state) {
     Scratch scratch;
     const std::string bytes = makeConfig(static_cast<int>(state.range(0)));
-    writeConfig(bytes);
+    writeFile(bytes);
     startStore();
     for (auto _ : state) {
-        if (loadConfig() != 1) state.SkipWithError("load failed");
-        saveConfig({});
+        if (!readConfig().succeeded()) state.SkipWithError("load failed");
+        if (!writeConfig({}).succeeded()) state.SkipWithError("save failed");
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                             static_cast<std::int64_t>(bytes.size()));
@@ -104,10 +104,10 @@ void BM_LoadSave(benchmark::State& state) {
 void BM_Load(benchmark::State& state) {
     Scratch scratch;
     const std::string bytes = makeConfig(static_cast<int>(state.range(0)));
-    writeConfig(bytes);
+    writeFile(bytes);
     startStore();
     for (auto _ : state) {
-        if (loadConfig() != 1) state.SkipWithError("load failed");
+        if (!readConfig().succeeded()) state.SkipWithError("load failed");
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                             static_cast<std::int64_t>(bytes.size()));
@@ -116,10 +116,11 @@ void BM_Load(benchmark::State& state) {
 void BM_Save(benchmark::State& state) {
     Scratch scratch;
     const std::string bytes = makeConfig(static_cast<int>(state.range(0)));
-    writeConfig(bytes);
+    writeFile(bytes);
     startStore();
-    if (loadConfig() != 1) state.SkipWithError("load failed");
-    for (auto _ : state) saveConfig({});
+    if (!readConfig().succeeded()) state.SkipWithError("load failed");
+    for (auto _ : state)
+        if (!writeConfig({}).succeeded()) state.SkipWithError("save failed");
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                             static_cast<std::int64_t>(bytes.size()));
 }
@@ -129,7 +130,7 @@ void BM_Save(benchmark::State& state) {
 void BM_StreamCopy(benchmark::State& state) {
     Scratch scratch;
     const std::string bytes = makeConfig(static_cast<int>(state.range(0)));
-    writeConfig(bytes);
+    writeFile(bytes);
     for (auto _ : state) {
         {
             std::ifstream in("cv.cfg", std::ios::binary);

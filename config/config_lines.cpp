@@ -15,8 +15,6 @@
 #include <string>
 
 #include "config/config_file.h"
-#include "console/console.h"
-#include "ui/window.h"
 
 ConfigLines configLines;
 std::int16_t newUserPending = 0;
@@ -27,17 +25,13 @@ namespace {
 constexpr const char* configName = "cv.cfg";
 constexpr char endOfFile = 0x1A;  // Ctrl-Z
 
-// The load's messages stand on the top row, are acknowledged with a key and
-// stay there when the program ends.
-void loadMessage(const std::string& text) {
-    moveCursor(1, 1);
-    printStdout("%s\n", text.c_str());
-    readKey();
+// What makes the run end with the message.
+StoreOutcome failure(std::string message) {
+    return {std::move(message), true};
 }
 
-[[noreturn]] void refuseLoad(const std::string& text) {
-    loadMessage(text + "..Press a key");
-    endProgram(1, ExitView::keepTopRow);
+std::string cannotRead() {
+    return std::string("cv.cfg cannot be read: ") + std::strerror(errno);
 }
 
 // The save must not be cut short by a signal: it either happens whole or the
@@ -228,56 +222,50 @@ std::string renderConfig(const ConfigLines& table, bool userPending, int userInd
     return out;
 }
 
-int loadConfig() {
+StoreOutcome readConfig() {
     // Looked at before it is opened: opening a FIFO waits for a writer, and
     // a device is no configuration (/dev/zero reads without end).
     struct stat st {};
     const bool looked = stat(configName, &st) == 0;
-    if (looked && !S_ISREG(st.st_mode)) refuseLoad("cv.cfg is not a regular file");
+    if (looked && !S_ISREG(st.st_mode)) return failure("cv.cfg is not a regular file");
     // Only a missing file is the missing-file case: any other failure says why.
-    if (!looked && errno != ENOENT)
-        refuseLoad(std::string("cv.cfg cannot be read: ") + std::strerror(errno));
+    if (!looked && errno != ENOENT) return failure(cannotRead());
     const FileDescriptor fd(open(configName, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (fd.get() < 0 && errno == ENOENT) {
-        loadMessage("No cv.cfg found..Press a key");
-        return 0;
-    }
-    if (fd.get() < 0) refuseLoad(std::string("cv.cfg cannot be read: ") + std::strerror(errno));
+    if (fd.get() < 0 && errno == ENOENT) return {"No cv.cfg found", false};
+    if (fd.get() < 0) return failure(cannotRead());
     // It may have been replaced between the look and the open.
     if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
-        refuseLoad("cv.cfg is not a regular file");
+        return failure("cv.cfg is not a regular file");
     const std::string tooLarge =
         "cv.cfg is too large (more than " + std::to_string(maxConfigBytes) + " bytes)";
-    if (st.st_size > maxConfigBytes) refuseLoad(tooLarge);
+    if (st.st_size > maxConfigBytes) return failure(tooLarge);
     const auto bytes = readWholeFile(fd.get(), static_cast<std::size_t>(maxConfigBytes));
-    if (!bytes && errno == EFBIG) refuseLoad(tooLarge);
-    if (!bytes) refuseLoad(std::string("cv.cfg cannot be read: ") + std::strerror(errno));
+    if (!bytes && errno == EFBIG) return failure(tooLarge);
+    if (!bytes) return failure(cannotRead());
     // A NUL byte would silently cut a line short and lose the rest of it at
     // the save: such a file is not a configuration we can keep whole.
     const std::string_view text(*bytes);
     if (text.substr(0, text.find(endOfFile)).find('\0') != std::string_view::npos)
-        refuseLoad("cv.cfg is not a text file (it holds NUL bytes)");
+        return failure("cv.cfg is not a text file (it holds NUL bytes)");
     auto pieces = splitIntoPieces(text, maxLinePieces);
     if (pieces.size() > static_cast<std::size_t>(maxLinePieces))
-        refuseLoad("cv.cfg has too many lines (more than 32766)");
+        return failure("cv.cfg has too many lines (more than 32766)");
     pieces.emplace_back();  // the empty extra entry that is never written back
     configLines.lines = std::move(pieces);
     configLines.lineCount = static_cast<std::int16_t>(configLines.lines.size());
     rememberLoadedFile(st);
-    return 1;
+    return {};
 }
 
-void saveConfig(std::string_view newUserBlock) {
+StoreOutcome writeConfig(std::string_view newUserBlock) {
     std::optional<std::string> alert;
     {
         SignalBlock block;
         alert = replaceConfigFile(
             renderConfig(configLines, newUserPending == 1, newUserIndex, newUserBlock));
     }
-    if (alert) {
-        if (alert->size() > 79) alert->resize(79);
-        showAlert(*alert, 1);
-    }
+    if (!alert) return {};
+    return failure(std::move(*alert));
 }
 
 void (*rewriteWatcher)(Rewrite why, int line) = nullptr;
@@ -401,5 +389,6 @@ void resetConfigStore() {
     configLines = ConfigLines{};
     newUserPending = 0;
     newUserIndex = 0;
+    rewriteWatcher = nullptr;
     forgetLoadedFile();
 }

@@ -42,12 +42,22 @@ std::string renderConfig(const ConfigLines& table, bool userPending, int userInd
 // most 149 characters, and a line's carriage return is dropped.
 constexpr long maxConfigBytes = static_cast<long>(maxLinePieces) * 150;
 
+// What a load or a save came to, for the program to say: nothing when it
+// went through; otherwise the message, and whether the run ends with it.
+struct StoreOutcome {
+    std::string message;
+    bool fatal = false;
+    bool succeeded() const { return message.empty(); }
+};
+
 // Reads cv.cfg, a regular file of at most maxConfigBytes, and remembers which
-// file that was: the save replaces that file and no other.
-int loadConfig();
+// file that was: the save replaces that file and no other. A missing file is
+// not fatal; every other failure is, and leaves the table as it was.
+StoreOutcome readConfig();
 // The one save of a run. newUserBlock is the pending new user block as the
-// user record code writes it; it is used when newUserPending is 1.
-void saveConfig(std::string_view newUserBlock);
+// user record code writes it; it is used when newUserPending is 1. A save
+// that fails is fatal, and the old file stays.
+StoreOutcome writeConfig(std::string_view newUserBlock);
 
 // --- The line model ---------------------------------------------------------
 // Editors, the wizard, Add User and the save see the table as lines through
@@ -114,5 +124,5 @@ int newBlockPosition(int index);
 // Makes the new user block pending in front of newBlockPosition(index).
 void placeNewUser(int index);
 
-// Program-start state of the store, for a new run.
+// Program-start state of the store, for a new run; no watcher set.
 void resetConfigStore();

@@ -303,6 +303,17 @@ int readKey(const InputMeaning& meaning) {
     return key & 0xFF;
 }
 
+KeyEvent readKeyEvent() {
+    static const InputMeaning nothing;
+    return readKeyEvent(nothing);
+}
+
+KeyEvent readKeyEvent(const InputMeaning& meaning) {
+    const int key = readKey(meaning);
+    if (key != 0) return {key, 0};
+    return {0, readKey()};
+}
+
 void setCursorShape(int shape) {
     state.shape = shape;
 }

@@ -169,6 +169,15 @@ void restoreScreenRect(int left, int top, int right, int bottom,
 int readKey();
 // The same, where clicks and pastes mean what meaning says.
 int readKey(const InputMeaning& meaning);
+// One key with both reads of an extended one done: a character, or character
+// 0 and the extended key's scan code.
+struct KeyEvent {
+    int character = 0;
+    int scan = 0;
+    bool extended() const { return character == 0; }
+};
+KeyEvent readKeyEvent();
+KeyEvent readKeyEvent(const InputMeaning& meaning);
 void setCursorShape(int shape);
 int cursorShape();
 void speakerOn(int hertz);

@@ -11,6 +11,7 @@
 #include "console/console.h"
 #include "editors/editors.h"
 #include "ui/click_map.h"
+#include "ui/list_bar.h"
 #include "ui/window.h"
 
 namespace {
@@ -166,18 +167,17 @@ void drawRows(const Schemes& s) {
     for (int row = firstRow; row < firstRow + shownRows(s); ++row) drawRow(s, row);
 }
 
+constexpr ListBar wordBar{
+    .column = wordColumn, .barWidth = 7, .plainWidth = 7, .barBackground = 7, .plainBackground = 0};
+
 void drawBar(const Schemes& s, int row) {
     setTextAttribute(white);
-    setBackground(7);
-    moveCursor(wordColumn, row);
-    consoleWrite("       ");
-    printWord(row, wordColour(schemeOnRow(s, row)), 7);
+    drawListBar(wordBar, row, [&] { printWord(row, wordColour(schemeOnRow(s, row)), 7); });
 }
 
+// printWord leaves the colours white on black, the list's own.
 void drawPlain(const Schemes& s, int row) {
-    moveCursor(wordColumn, row);
-    consoleWrite("       ");
-    printWord(row, wordColour(schemeOnRow(s, row)), 0);
+    drawPlainRow(wordBar, row, [&] { printWord(row, wordColour(schemeOnRow(s, row)), 0); });
 }
 
 void moveUp(Schemes& s) {
@@ -253,12 +253,12 @@ void runColourEditor() {
     ClickMap clicks;
     clicks.setList(*window, firstRow, firstRow + shownRows(schemes) - 1, highlightRow, wordColumn);
     while (true) {
-        const int key = readKey(clicks);
-        if (key == keyEscape) break;
-        if (key == keyEnter) {
+        const KeyEvent key = readKeyEvent(clicks);
+        if (key.character == keyEscape) break;
+        if (key.character == keyEnter) {
             chooseScheme(schemes);
-        } else if (key == 0) {
-            const int code = readKey();
+        } else if (key.extended()) {
+            const int code = key.scan;
             const int moves = code == scan::pageUp || code == scan::pageDown ? barMoves : 1;
             for (int i = 0; i < moves; ++i) {
                 if (code == scan::up || code == scan::pageUp) moveUp(schemes);

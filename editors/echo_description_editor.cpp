@@ -14,6 +14,7 @@
 #include "ui/chooser.h"
 #include "ui/click_map.h"
 #include "ui/field_editor.h"
+#include "ui/list_bar.h"
 #include "ui/window.h"
 
 // Moves the highlight one entry up (1) or down (2) in the open editor.
@@ -106,10 +107,10 @@ bool collectEntries(EchoEditor& e) {
     // An empty list needs no storage, so a null answer to a zero-size request
     // can never stop it.
     if (e.entryCount == 0) return true;
-    if (!allocateArray(e.descriptions, e.entryCount)) showAlert("MEMORY ERROR", 1);
+    if (!allocateArray(e.descriptions, e.entryCount)) fatalAlert("MEMORY ERROR");
     if (!allocateArray(e.echoIds, e.entryCount) || !allocateArray(e.groups, e.entryCount) ||
         !allocateArray(e.lineIndexes, e.entryCount)) {
-        showAlert("MEMORY ERROR", 0);
+        showAlert("MEMORY ERROR");
         return false;
     }
     for (int i = findKeywordLine("Desc"), entry = 0; i < lineEnd() && entry < e.entryCount;
@@ -133,17 +134,22 @@ void printRow(const EchoEditor& e, int row) {
     if (entry >= 0 && entry < e.entryCount) printEntry(e, entry);
 }
 
-void highlight(EchoEditor& e, int row, int entry) {
-    setBackground(7);
-    printAt(*e.window, std::string(idLength, ' '), idColumn, row);
+constexpr ListBar idBar{.column = idColumn,
+                        .barWidth = idLength,
+                        .plainWidth = idLength + 1,
+                        .barBackground = 7,
+                        .plainBackground = 0};
+
+void showId(EchoEditor& e, int row, int entry) {
     printFileText(*e.window, e.echoIds[static_cast<std::size_t>(entry)].view(), idColumn, row);
-    setBackground(0);
+}
+
+void highlight(EchoEditor& e, int row, int entry) {
+    drawListBar(idBar, row, [&] { showId(e, row, entry); });
 }
 
 void unhighlight(EchoEditor& e, int row, int entry) {
-    setBackground(0);
-    printAt(*e.window, std::string(idLength + 1, ' '), idColumn, row);
-    printFileText(*e.window, e.echoIds[static_cast<std::size_t>(entry)].view(), idColumn, row);
+    drawPlainRow(idBar, row, [&] { showId(e, row, entry); });
 }
 
 void redrawFrom(const EchoEditor& e, int first) {
@@ -228,6 +234,10 @@ void deleteEntry(EchoEditor& e) {
 
 }  // namespace
 
+void forgetOpenEchoEditor() {
+    openEditor = nullptr;
+}
+
 void moveDescHighlight(int direction) {
     if (!openEditor || openEditor->entryCount == 0) return;
     EchoEditor& e = *openEditor;
@@ -281,14 +291,14 @@ void runEchoDescriptionEditor() {
     clicks.setList(*window, topRow, std::min(bottomRow, editor.entryCount + topRow - 1),
                    highlightRow, idColumn);
     while (true) {
-        const int key = readKey(clicks);
-        if (key == keyEscape) break;
-        if (key == keyEnter) {
+        const KeyEvent key = readKeyEvent(clicks);
+        if (key.character == keyEscape) break;
+        if (key.character == keyEnter) {
             editEntry(editor);
             continue;
         }
-        if (key != 0) continue;
-        switch (readKey()) {
+        if (!key.extended()) continue;
+        switch (key.scan) {
             case scan::up:
                 moveDescHighlight(1);
                 break;

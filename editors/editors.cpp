@@ -6,4 +6,5 @@ std::int16_t activeScheme = 0;
 void resetEditorState() {
     highlightRow = 0;
     activeScheme = 0;
+    forgetOpenEchoEditor();
 }

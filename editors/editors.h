@@ -15,7 +15,10 @@ void editUsers();
 void deleteLogFile();
 void runColourEditor();
 void runEchoDescriptionEditor();
+// Asks for the first user and makes that block pending; the caller saves.
 void runInstallWizard();
 
 // Program-start state of the editors, for a new run.
 void resetEditorState();
+// The echo description editor's part of it: no editor open.
+void forgetOpenEchoEditor();

@@ -11,7 +11,6 @@
 #include "editors/editors.h"
 #include "editors/user_record.h"
 #include "ui/field_editor.h"
-#include "ui/splash.h"
 #include "ui/window.h"
 
 namespace {
@@ -43,6 +42,13 @@ void copyToScreenRow(const StoredRow& row, int y) {
     std::memcpy(&screenCells[static_cast<std::size_t>(y - 1) * row.size()], row.data(), row.size());
     std::fill_n(&screenCells.fileText[static_cast<std::size_t>(y - 1) * screenColumns],
                 screenColumns, false);
+}
+
+void clearHelpRow() {
+    copyToScreenRow(blankRow, 25);
+}
+void clearSeparatorRow() {
+    copyToScreenRow(blankRow, 24);
 }
 
 struct Prompt {
@@ -79,17 +85,10 @@ std::string valueLine(std::string_view input, std::size_t limit = std::string_vi
 
 }  // namespace
 
-void clearHelpRow() {
-    copyToScreenRow(blankRow, 25);
-}
-void clearSeparatorRow() {
-    copyToScreenRow(blankRow, 24);
-}
-
 void runInstallWizard() {
     WindowPtr window = openWindow(2, 2, 78, 21, 15, 0, 3, "Varnoset 1.01 ", 13);
     // Nothing has changed yet: end without touching the file.
-    if (!window) return showAlert("Memory allocation error", 1);
+    if (!window) fatalAlert("Memory allocation error");
     drawFrame(*window);
     copyToScreenRow(separatorRow, 24);
 
@@ -142,6 +141,4 @@ void runInstallWizard() {
         // No block to replace: nothing is commented out, the new one goes last.
         placeNewUser(lineEnd());
     }
-    saveConfig(takePendingUserBlock());
-    showFarewell();
 }

@@ -44,7 +44,7 @@ void deleteLogFile() {
     bool readOnly = false;
     const long long size = logSize(readOnly);
     if (size < 0) {
-        showAlert("File not found in current directory", 0);
+        showAlert("File not found in current directory");
         return;
     }
     WindowPtr window = openWindow(14, 8, 66, 13, 15, 7, 1, "Delete Cv.log", 13);
@@ -54,6 +54,6 @@ void deleteLogFile() {
     // The whole size, even past what 32 bits hold.
     consolePrint("Are you sure - cv.log is %lld bytes long", size);
     if (chooseButton(*window, "Delete", "Cancel", 1) == 1 && !removeLog(readOnly))
-        showAlert("File deletion error", 0);
+        showAlert("File deletion error");
     closeWindow(std::move(window));
 }

@@ -12,6 +12,7 @@
 #include "editors/editors.h"
 #include "ui/click_map.h"
 #include "ui/field_editor.h"
+#include "ui/list_bar.h"
 #include "ui/window.h"
 
 namespace {
@@ -29,10 +30,12 @@ struct SlotListKind {
     std::string_view caption;
     int captionLength;
     int listColumn;
-    int openingBar;  // blanks under the bar drawn on opening
-    int movedBar;    // blanks under the bar drawn by a move
-    int leftBehind;  // blanks over the row the bar leaves
-    int pageMoves;   // single moves per PgUp or PgDn
+    // The list's bar (a ListBar of these widths): blanks under the bar drawn
+    // on opening and by a move, and over the row the bar leaves.
+    int openingBar;
+    int movedBar;
+    int leftBehind;
+    int pageMoves;  // single moves per PgUp or PgDn
     int fieldWidth;
     std::string_view missingBlock;  // the alert when there is nothing to list
 };
@@ -124,36 +127,34 @@ class SlotList {
     void run() {
         if (!collect()) {
             // Nothing of this kind to list: say so and leave every line alone.
-            showAlert(kind_.missingBlock, 0);
+            showAlert(kind_.missingBlock);
             return;
         }
         WindowPtr window = openWindow(kind_.left, kind_.top, kind_.right, kind_.bottom, 15, 1, 15,
                                       kind_.caption, kind_.captionLength);
         if (!window) {
             // Nothing was shown, so nothing is written back either.
-            showAlert("Memory allocation error", 0);
+            showAlert("Memory allocation error");
             return;
         }
         drawFrame(*window);
         for (int k = 0; k < listed_; ++k)
             printFileText(*window, slot(k).view(), kind_.listColumn, rowOf(k));
-        setBackground(7);
-        printAt(*window, blanks(kind_.openingBar), kind_.listColumn, firstListRow);
-        printFileText(*window, slot(0).view(), kind_.listColumn, firstListRow);
-        setBackground(1);
+        drawListBar(bar(kind_.openingBar), firstListRow, [&] { showSlot(*window, firstListRow); });
         highlightRow = firstListRow;
 
         ClickMap clicks;
         clicks.setList(*window, firstListRow, firstListRow + listed_ - 1, highlightRow,
                        kind_.listColumn);
-        for (int key = readKey(clicks); key != keyEscape; key = readKey(clicks)) {
-            if (key == keyEnter) {
+        for (KeyEvent key = readKeyEvent(clicks); key.character != keyEscape;
+             key = readKeyEvent(clicks)) {
+            if (key.character == keyEnter) {
                 const int k = highlightRow - firstListRow;
                 if (editChangedField(*window, kind_.listColumn, highlightRow, kind_.fieldWidth,
                                      slot(k).buffer(), slot(k).c_str()) == 1)
                     accept(k);
-            } else if (key == 0) {
-                const int scanCode = readKey();
+            } else if (key.extended()) {
+                const int scanCode = key.scan;
                 if (scanCode == scan::up) moveUp(*window);
                 if (scanCode == scan::down) moveDown(*window);
                 for (int i = 0; scanCode == scan::pageUp && i < kind_.pageMoves; ++i)
@@ -231,19 +232,18 @@ class SlotList {
     }
 
     void moveBar(Window& window, int row) {
-        printAt(window, blanks(kind_.leftBehind), kind_.listColumn, highlightRow);
-        printFileText(window, slot(highlightRow - firstListRow).view(), kind_.listColumn,
-                      highlightRow);
-        setBackground(7);
-        printAt(window, blanks(kind_.movedBar), kind_.listColumn, row);
-        printFileText(window, slot(row - firstListRow).view(), kind_.listColumn, row);
-        setBackground(1);
+        drawPlainRow(bar(kind_.movedBar), highlightRow, [&] { showSlot(window, highlightRow); });
+        drawListBar(bar(kind_.movedBar), row, [&] { showSlot(window, row); });
         highlightRow = static_cast<std::int16_t>(row);
+    }
+
+    ListBar bar(int width) const { return {kind_.listColumn, width, kind_.leftBehind, 7, 1}; }
+    void showSlot(Window& window, int row) {
+        printFileText(window, slot(row - firstListRow).view(), kind_.listColumn, row);
     }
 
     FixedText<Width>& slot(int k) { return slots_[static_cast<std::size_t>(k)]; }
     static int rowOf(int k) { return firstListRow + k; }
-    static std::string blanks(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
 
     const SlotListKind& kind_;
     std::array<FixedText<Width>, Count>& slots_;

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <span>
@@ -11,6 +12,7 @@
 #include "ui/chooser.h"
 #include "ui/click_map.h"
 #include "ui/field_editor.h"
+#include "ui/list_bar.h"
 #include "ui/window.h"
 
 namespace {
@@ -21,7 +23,6 @@ constexpr std::array<std::string_view, 11> userFieldLabels = {
 
 constexpr int firstFieldRow = 4, lastFieldRow = 13;
 constexpr int labelColumn = 4, valueColumn = 20;
-constexpr int barColour = 7;
 
 std::string_view labelOfRow(int row) {
     return userFieldLabels[static_cast<std::size_t>(row - 3)];
@@ -53,7 +54,7 @@ int chooseBlock(int count) {
     WindowPtr window = openWindow(20, 5, 60, 9, 4, 15, 1, "", 0);
     // Nothing has changed yet: the user is told and goes back to the menu.
     if (!window) {
-        showAlert("Memory allocation error", 0);
+        showAlert("Memory allocation error");
         return -1;
     }
     drawFrame(*window);
@@ -62,24 +63,21 @@ int chooseBlock(int count) {
     moveCursor(4, 4);
     consolePrint("Which one do you want to edit?");
     int key = 0;
-    while (true) {
-        key = readKey();
-        // An extended key's scan code is not a digit the user typed.
-        if (key == 0) {
-            readKey();
-            continue;
-        }
-        if (key >= '1' && key <= '0' + count) break;
-    }
+    // An extended key reads as character 0: its scan code is no digit typed.
+    do key = readKeyEvent().character;
+    while (key < '1' || key > '0' + count);
     closeWindow(std::move(window));
     return key - '1';
 }
 
+constexpr ListBar labelBar{.column = labelColumn,
+                           .barWidth = 10,
+                           .plainWidth = 15,
+                           .barBackground = 7,
+                           .plainBackground = 1};
+
 void highlightLabel(Window& window, int row) {
-    setBackground(barColour);
-    printAt(window, "          ", labelColumn, row);
-    printAt(window, labelOfRow(row), labelColumn, row);
-    setBackground(1);
+    drawListBar(labelBar, row, [&] { printAt(window, labelOfRow(row), labelColumn, row); });
 }
 
 struct FieldRef {
@@ -118,8 +116,8 @@ FieldRef fieldOfRow(UserRecord& r, int row) {
 bool editHighlightedField(Window& window, UserRecord& record, bool adding) {
     const int k = highlightRow - firstFieldRow + 1;
     if (!adding && !canKeepField(record, k)) {
-        showAlert(
-            "cv.cfg is full: no line can be added for " + std::string(labelOfRow(highlightRow)), 0);
+        showAlert("cv.cfg is full: no line can be added for " +
+                  std::string(labelOfRow(highlightRow)));
         return false;
     }
     const FieldRef field = fieldOfRow(record, highlightRow);
@@ -130,7 +128,20 @@ bool editHighlightedField(Window& window, UserRecord& record, bool adding) {
                             field.buffer.data()) == 1;
 }
 
-}  // namespace
+// A password shows as stars up to its newline.
+std::string masked(std::string_view value) {
+    const std::size_t visible = std::min(value.find('\n'), value.size());
+    return std::string(visible, '*') + std::string(value.substr(visible));
+}
+
+// The ten values beside their labels.
+void showUserFields(UserRecord& record, Window& window) {
+    for (int row = firstFieldRow; row <= lastFieldRow; ++row) {
+        const std::string_view value(fieldOfRow(record, row).buffer.data());
+        const bool secret = row == 7 || row == 8;
+        printFileText(window, secret ? masked(value) : std::string(value), valueColumn, row);
+    }
+}
 
 int moveUserHighlight(int direction, Window& window) {
     if (direction != 1 && direction != 2) return 0;
@@ -139,19 +150,20 @@ int moveUserHighlight(int direction, Window& window) {
         return 1;
     const int next = direction == 1 ? highlightRow - 1 : highlightRow + 1;
     setForeground(window.textColour);
-    setBackground(window.background);
-    printAt(window, "               ", labelColumn, highlightRow);
-    printAt(window, labelOfRow(highlightRow), labelColumn, highlightRow);
+    drawPlainRow(labelBar, highlightRow,
+                 [&] { printAt(window, labelOfRow(highlightRow), labelColumn, highlightRow); });
     highlightLabel(window, next);
     highlightRow = static_cast<std::int16_t>(next);
     return 1;
 }
 
+}  // namespace
+
 void editUsers() {
     int choice = 2;
     if (newUserPending == 0) {
         WindowPtr window = openWindow(21, 11, 59, 13, 15, 7, 1, "Do You Want To:", 16);
-        if (!window) return showAlert("error 1 - Memory alloation", 1);
+        if (!window) fatalAlert("error 1 - Memory alloation");
         drawFrame(*window);
         choice = chooseButton(*window, "Add User", "Edit User", 1);
         closeWindow(std::move(window));
@@ -169,7 +181,7 @@ void editUsers() {
     } else {
         // With no block the choice could never end: say so and change nothing.
         if (count == 0) {
-            showAlert("There are no users to edit", 0);
+            showAlert("There are no users to edit");
             return;
         }
         const int place = chooseBlock(count);
@@ -179,7 +191,7 @@ void editUsers() {
     }
 
     WindowPtr window = openWindow(1, 5, 80, 19, 15, 1, 15, "User Editor -- Varnoset ", 24);
-    if (!window) return showAlert("Memmory Allocaton Error", 1);
+    if (!window) fatalAlert("Memmory Allocaton Error");
     drawFrame(*window);
     for (int row = 3; row <= lastFieldRow; ++row)
         printAt(*window, labelOfRow(row), labelColumn, row);
@@ -193,14 +205,14 @@ void editUsers() {
     int key = 0;
     while (key != keyEscape) {
         showUserFields(record, *window);
-        key = readKey(clicks);
+        const KeyEvent event = readKeyEvent(clicks);
+        key = event.character;
         if (key == keyEnter) {
             if (editHighlightedField(*window, record, adding))
                 accepted.set(static_cast<std::size_t>(highlightRow - firstFieldRow));
-        } else if (key == 0) {
-            const int code = readKey();
-            if (code == scan::up) moveUserHighlight(1, *window);
-            if (code == scan::down) moveUserHighlight(2, *window);
+        } else if (event.extended()) {
+            if (event.scan == scan::up) moveUserHighlight(1, *window);
+            if (event.scan == scan::down) moveUserHighlight(2, *window);
         }
     }
     if (adding)

@@ -8,8 +8,6 @@
 
 #include "config/config_lines.h"
 #include "config/line_helpers.h"
-#include "ui/field_editor.h"
-#include "ui/window.h"
 
 UserRecord currentUser;
 
@@ -103,11 +101,6 @@ std::int16_t readNumber(std::string_view text) {
 }
 
 // Passwords never stand on the screen in the clear.
-std::string masked(std::string_view value) {
-    const std::size_t visible = std::min(value.find('\n'), value.size());
-    return std::string(visible, '*') + std::string(value.substr(visible));
-}
-
 }  // namespace
 
 void setUserDefaults(UserRecord& record) {
@@ -225,12 +218,4 @@ void storeNewUser(UserRecord& record) {
     // Twelve lines on, a line longer than one entry counted once. Never past
     // the table: a block cut off at its end puts the new one last.
     placeNewUser(newUserIndex < 0 ? newUserIndex + 12 : linesAfter(newUserIndex, 12));
-}
-
-void showUserFields(UserRecord& record, Window& window) {
-    int row = 4;
-    forEachField(record, [&](int k, const auto& field) {
-        const bool secret = k == 4 || k == 5;
-        printFileText(window, secret ? masked(field.view()) : std::string(field.view()), 20, row++);
-    });
 }

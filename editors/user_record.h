@@ -8,8 +8,6 @@
 
 #include "config/fixed_text.h"
 
-struct Window;
-
 struct UserRecord {
     std::int16_t blockLine = 0;
     std::int16_t userNumber = 0;
@@ -32,7 +30,7 @@ void setUserDefaults(UserRecord& record);
 // The whole block as the save writes it: eleven labelled lines and an empty one.
 std::string formatUserBlock(const UserRecord& record);
 // The pending new user block as the save writes it (empty when none is
-// pending), and currentUser released: the argument of saveConfig.
+// pending), and currentUser released: the argument of the save.
 std::string takePendingUserBlock();
 
 // What a user block's first line holds (commented-out lines never count).
@@ -52,10 +50,3 @@ void writeUserBlock(UserRecord& record, UserFields accepted);
 bool canKeepField(const UserRecord& record, int k);
 // Makes the record the pending new user, 12 lines past newUserIndex.
 void storeNewUser(UserRecord& record);
-// The ten values at column 20, rows 4 to 13; passwords show as '*'.
-void showUserFields(UserRecord& record, Window& window);
-
-// The user editor's and the install wizard's own steps.
-int moveUserHighlight(int direction, Window& window);
-void clearHelpRow();
-void clearSeparatorRow();

@@ -15,6 +15,7 @@
 #include <map>
 #include <string>
 
+#include "app/config_messages.h"
 #include "config/config_lines.h"
 #include "tests/rename_seam.h"
 #include "tests/test_support.h"

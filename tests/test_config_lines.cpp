@@ -14,6 +14,7 @@
 #include <map>
 #include <string>
 
+#include "app/config_messages.h"
 #include "config/config_lines.h"
 #include "editors/user_record.h"
 #include "tests/test_support.h"

@@ -85,12 +85,6 @@ void expectAlerts(const WatchedRun& run, const std::vector<std::string>& message
         EXPECT_EQ(run.alerts[i].substr(0, messages[i].size()), messages[i]) << what;
 }
 
-std::vector<int> concat(std::initializer_list<std::vector<int>> parts) {
-    std::vector<int> out;
-    for (const auto& part : parts) out.insert(out.end(), part.begin(), part.end());
-    return out;
-}
-
 constexpr int splashKey = 'x';
 const std::vector<int> editRoad = {splashKey, key::enter};
 const std::vector<int> installRoad = keys({splashKey, key::right, key::enter});

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "app/config_messages.h"
+#include "app/main_flow.h"
 #include "config/config_lines.h"
 #include "editors/editors.h"
 #include "editors/user_record.h"
@@ -30,7 +32,7 @@ struct Wizard {
     // False when the wizard was still waiting for a key at the script's end.
     bool run() {
         try {
-            runInstallWizard();
+            runInstallRoad();
         } catch (const KeyScriptExhausted&) {
             return false;
         }

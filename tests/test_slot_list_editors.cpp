@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/config_messages.h"
 #include "config/config_lines.h"
 #include "editors/editors.h"
 #include "tests/test_support.h"
@@ -36,16 +37,6 @@ std::string replaced(std::string text, const std::string& from, const std::strin
 const std::string sample = fixture("sample");
 const std::string firstMood = "Mood Happy as a clam\r\n";
 const std::string forcedMood = "Mood I Love VNS 1.01\r\n";
-
-std::vector<int> backspaces(int n) {
-    return std::vector<int>(static_cast<std::size_t>(n), key::backspace);
-}
-
-std::vector<int> concat(std::initializer_list<std::vector<int>> parts) {
-    std::vector<int> out;
-    for (const auto& part : parts) out.insert(out.end(), part.begin(), part.end());
-    return out;
-}
 
 // Where each editor's list stands on the screen.
 struct Layout {

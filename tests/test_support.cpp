@@ -10,6 +10,7 @@
 #include <random>
 #include <sstream>
 
+#include "app/config_messages.h"
 #include "app/main_flow.h"
 #include "config/config_lines.h"
 #include "console/code_page.h"
@@ -82,11 +83,7 @@ std::string fixture(const std::string& name) {
 HeadlessBackend& startHeadless(std::vector<int> script) {
     auto backend = std::make_unique<HeadlessBackend>(std::move(script));
     HeadlessBackend& ref = *backend;
-    installBackend(std::move(backend));
-    resetConfigStore();
-    resetEditorState();
-    currentUser = UserRecord{};
-    failNextAllocations(0);
+    resetProgramState(std::move(backend));
     return ref;
 }
 
@@ -201,9 +198,19 @@ std::vector<int> repeated(int key, int n) {
     return std::vector<int>(static_cast<std::size_t>(std::max(n, 0)), key);
 }
 
+std::vector<int> backspaces(int n) {
+    return repeated(key::backspace, n);
+}
+
 std::vector<int> operator+(std::vector<int> a, const std::vector<int>& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
+}
+
+std::vector<int> concat(std::initializer_list<std::vector<int>> parts) {
+    std::vector<int> out;
+    for (const auto& part : parts) out = std::move(out) + part;
+    return out;
 }
 
 std::string topRowOf(const std::string& message) {

@@ -89,9 +89,12 @@ class SeenAtKeys : public HeadlessBackend {
 // Installs a fresh console with a SeenAtKeys backend for the script.
 SeenAtKeys& startSeeing(std::vector<int> script);
 
-// n copies of one key (none when n is 0 or less), and two scripts joined.
+// n copies of one key (none when n is 0 or less), n Backspaces, and scripts
+// joined.
 std::vector<int> repeated(int key, int n);
+std::vector<int> backspaces(int n);
 std::vector<int> operator+(std::vector<int> a, const std::vector<int>& b);
+std::vector<int> concat(std::initializer_list<std::vector<int>> parts);
 
 // Writes the text (LF line ends) as cv.cfg with CR LF and loads it.
 void loadConfigText(const ScratchDir& dir, const std::string& text);

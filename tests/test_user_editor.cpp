@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/config_messages.h"
 #include "config/config_lines.h"
 #include "editors/editors.h"
 #include "editors/user_record.h"

@@ -146,7 +146,7 @@ TEST(Alert, RestoresRowOneAndTheCallersWindow) {
     setTextWindow(10, 5, 40, 15);
     moveCursor(3, 4);
     auto& backend = *static_cast<HeadlessBackend*>(activeBackend());
-    showAlert("File deletion error", 0);
+    showAlert("File deletion error");
     EXPECT_EQ(imageRow(backend.presented, 1, 1, 21), "File deletion error..");
     EXPECT_EQ(imageAttribute(backend.presented, 1, 1), 0x4E) << "standard output keeps attributes";
     EXPECT_EQ(backend.events.front().kind, HeadlessBackend::EventKind::bell);
@@ -161,7 +161,7 @@ TEST(Alert, RestoresRowOneAndTheCallersWindow) {
 TEST(Alert, FatalAlertEndsWithStatusOneAndLeavesOnlyItsMessage) {
     startHeadless({'k'});
     fillScreen('\xDF', 0x1E);
-    EXPECT_EQ(exitStatusOf([] { showAlert("MEMORY ERROR", 1); }), 1);
+    EXPECT_EQ(exitStatusOf([] { fatalAlert("MEMORY ERROR"); }), 1);
     EXPECT_EQ(screenRow(1), "MEMORY ERROR" + std::string(68, ' '));
     std::string halfBlocks;
     for (int x = 0; x < 80; ++x) halfBlocks += "▀";

@@ -78,10 +78,10 @@ int chooseButton(Window& w, std::string_view firstLabel, std::string_view second
         // On the marked part of the chosen button, for a screen reader.
         const int marked = w.choice == 1 ? w.firstButtonColumn : w.secondButtonColumn;
         clicks.restCursorAt(w.left + marked + 1, row);
-        const int key = readKey(clicks);
-        if (key == keyEnter) return w.choice;
-        if (key != 0) continue;
-        const int code = readKey();
+        const KeyEvent key = readKeyEvent(clicks);
+        if (key.character == keyEnter) return w.choice;
+        if (!key.extended()) continue;
+        const int code = key.scan;
         if (code == scan::left) selectFirstButton(w, firstLabel, secondLabel, buttonColour);
         if (code == scan::right) selectSecondButton(w, firstLabel, secondLabel, buttonColour);
     }

@@ -55,6 +55,11 @@ bool inputMasked() {
     return maskDepth > 0;
 }
 
+void resetFieldEditorState() {
+    maskDepth = 0;
+    fieldEnterWatcher = nullptr;
+}
+
 void drawFieldCursor(Window& w) {
     setForeground(w.textColour + 128);
     printRun(1, filler);
@@ -62,102 +67,145 @@ void drawFieldCursor(Window& w) {
     moveCursor(cursorX() - 1, cursorY());
 }
 
+namespace {
+
+// One field being edited: what it opened with, and the characters in it.
+class OpenField {
+  public:
+    OpenField(Window& w, int x, int y, int fieldWidth, std::span<char> buffer,
+              const char* initialText)
+        : w_(w),
+          x_(x),
+          y_(y),
+          room_(roomFrom(x)),
+          fieldWidth_(std::clamp(fieldWidth, 0, room_)),
+          // Room for the newline and terminator that Enter adds.
+          capacity_(static_cast<int>(buffer.size()) - 2),
+          buffer_(buffer),
+          savedBuffer_(buffer.data(), strnlen(buffer.data(), buffer.size() - 1)),
+          hasInitial_(initialText != nullptr),
+          initial_(!hasInitial_                   ? std::string()
+                   : initialText == buffer.data() ? savedBuffer_
+                                                  : std::string(initialText)) {}
+
+    // The filler over the field's width, and the initial text in it.
+    void open() {
+        setCursorShape(1);
+        moveCursor(x_, y_);
+        setForeground(15);
+        printRun(fieldWidth_, filler);
+        setForeground(w_.textColour);
+        moveCursor(x_, y_);
+        if (!hasInitial_) return;
+        // A text longer than the field is shown and counted in full, as far as
+        // the frame and the buffer allow; Enter keeps what is shown.
+        const int limit = std::min(capacity_, room_);
+        setBackground(7);
+        for (char c : visiblePart(initial_)) {
+            if (count_ >= limit) break;
+            put(count_++, c);
+            echo(c);
+        }
+        setBackground(w_.background);
+    }
+
+    void showCursor() {
+        if (count_ >= fieldWidth_) return;
+        moveCursor(x_ + count_, y_);
+        drawFieldCursor(w_);
+    }
+
+    // Enter: the value ends in a newline. Returns 1.
+    int accept() {
+        put(count_, '\n');
+        put(count_ + 1, '\0');
+        // Clears the rest of the field and the two cells right of it.
+        moveCursor(x_ + count_, y_);
+        printRun(std::min(fieldWidth_ + 2, room_) - count_, ' ');
+        setCursorShape(0);
+        return 1;
+    }
+
+    // Escape: the initial text shown again and kept, or the buffer as it
+    // was. Returns 0.
+    int cancel() {
+        setCursorShape(0);
+        if (hasInitial_) {
+            setForeground(w_.textColour);
+            moveCursor(x_, y_);
+            printRun(fieldWidth_, filler);
+            moveCursor(x_, y_);
+            const std::string_view shown = visiblePart(initial_);
+            for (char c : shown.substr(0, static_cast<std::size_t>(room_))) echo(c);
+            const std::size_t n = std::min(initial_.size(), buffer_.size() - 1);
+            std::memcpy(buffer_.data(), initial_.data(), n);
+            buffer_[n] = '\0';
+        } else {
+            std::memcpy(buffer_.data(), savedBuffer_.data(), savedBuffer_.size());
+            buffer_[savedBuffer_.size()] = '\0';
+            moveCursor(x_, y_);
+            printRun(fieldWidth_, filler);
+        }
+        return 0;
+    }
+
+    void eraseLast() {
+        if (count_ == 0) return;
+        // The cursor cell turns into a steady filler; the character before
+        // it stays until the next cursor cell covers it.
+        moveCursor(x_ + count_, y_);
+        if (count_ < room_) printRun(1, filler);
+        --count_;
+        moveCursor(x_ + count_, y_);
+    }
+
+    void type(int key) {
+        if (count_ >= fieldWidth_ || count_ >= capacity_) return;
+        put(count_++, static_cast<char>(key));
+        const int before = cursorX();
+        echo(static_cast<char>(key));
+        // A control the console only acts on (Ctrl-G rings) leaves the
+        // cursor cell under it: it becomes a steady filler, so only the new
+        // cursor cell blinks.
+        if (cursorX() == before) printRun(1, filler);
+    }
+
+  private:
+    void put(int at, char c) { buffer_[static_cast<std::size_t>(at)] = c; }
+
+    Window& w_;
+    const int x_, y_;
+    const int room_;
+    const int fieldWidth_;
+    const int capacity_;
+    std::span<char> buffer_;
+    const std::string savedBuffer_;
+    const bool hasInitial_;
+    const std::string initial_;
+    // Characters in the field; the next one goes to buffer_[count_] and the
+    // cursor stands at column x_ + count_.
+    int count_ = 0;
+};
+
+}  // namespace
+
 int editField(Window& w, int x, int y, int fieldWidth, std::span<char> buffer,
               const char* initialText) {
     if (buffer.size() < 2) return 0;
-    const int room = roomFrom(x);
-    fieldWidth = std::clamp(fieldWidth, 0, room);
-    // Room for the newline and terminator that Enter adds.
-    const int capacity = static_cast<int>(buffer.size()) - 2;
-    const std::string savedBuffer(buffer.data(), strnlen(buffer.data(), buffer.size() - 1));
-    const bool hasInitial = initialText != nullptr;
-    const std::string initial = !hasInitial                    ? std::string()
-                                : initialText == buffer.data() ? savedBuffer
-                                                               : std::string(initialText);
-
-    setCursorShape(1);
-    moveCursor(x, y);
-    setForeground(15);
-    printRun(fieldWidth, filler);
-    setForeground(w.textColour);
-    moveCursor(x, y);
-    // Characters in the field; the next one goes to buffer[count] and the
-    // cursor stands at column x + count.
-    int count = 0;
-    if (hasInitial) {
-        // A text longer than the field is shown and counted in full, as far as
-        // the frame and the buffer allow; Enter keeps what is shown.
-        const int limit = std::min(capacity, room);
-        setBackground(7);
-        for (char c : visiblePart(initial)) {
-            if (count >= limit) break;
-            buffer[static_cast<std::size_t>(count++)] = c;
-            echo(c);
-        }
-        setBackground(w.background);
-    }
-
+    OpenField field(w, x, y, fieldWidth, buffer, initialText);
+    field.open();
     while (true) {
-        if (count < fieldWidth) {
-            moveCursor(x + count, y);
-            drawFieldCursor(w);
-        }
+        field.showCursor();
         static const Typing typing;
-        const int key = readKey(typing);
-        if (key == keyEnter) {
-            buffer[static_cast<std::size_t>(count)] = '\n';
-            buffer[static_cast<std::size_t>(count) + 1] = '\0';
-            // Clears the rest of the field and the two cells right of it.
-            moveCursor(x + count, y);
-            printRun(std::min(fieldWidth + 2, room) - count, ' ');
-            setCursorShape(0);
-            return 1;
-        }
-        if (key == keyEscape) {
-            setCursorShape(0);
-            if (hasInitial) {
-                setForeground(w.textColour);
-                moveCursor(x, y);
-                printRun(fieldWidth, filler);
-                moveCursor(x, y);
-                const std::string_view shown = visiblePart(initial);
-                for (char c : shown.substr(0, static_cast<std::size_t>(room))) echo(c);
-                const std::size_t n = std::min(initial.size(), buffer.size() - 1);
-                std::memcpy(buffer.data(), initial.data(), n);
-                buffer[n] = '\0';
-            } else {
-                std::memcpy(buffer.data(), savedBuffer.data(), savedBuffer.size());
-                buffer[savedBuffer.size()] = '\0';
-                moveCursor(x, y);
-                printRun(fieldWidth, filler);
-            }
-            return 0;
-        }
-        if (key == 0) {
-            readKey();  // arrows, function keys and the like do nothing here
-            continue;
-        }
-        if (key == keyBackspace) {
-            if (count > 0) {
-                // The cursor cell turns into a steady filler; the character
-                // before it stays until the next cursor cell covers it.
-                moveCursor(x + count, y);
-                if (count < room) printRun(1, filler);
-                --count;
-                moveCursor(x + count, y);
-            }
-            continue;
-        }
-        if (key == lineFeed || key == ctrlZ) continue;
-        if (count < fieldWidth && count < capacity) {
-            buffer[static_cast<std::size_t>(count++)] = static_cast<char>(key);
-            const int before = cursorX();
-            echo(static_cast<char>(key));
-            // A control the console only acts on (Ctrl-G rings) leaves the
-            // cursor cell under it: it becomes a steady filler, so only the
-            // new cursor cell blinks.
-            if (cursorX() == before) printRun(1, filler);
-        }
+        const KeyEvent key = readKeyEvent(typing);
+        // Arrows, function keys and the like do nothing here.
+        if (key.extended()) continue;
+        if (key.character == keyEnter) return field.accept();
+        if (key.character == keyEscape) return field.cancel();
+        if (key.character == keyBackspace)
+            field.eraseLast();
+        else if (key.character != lineFeed && key.character != ctrlZ)
+            field.type(key.character);
     }
 }
 

@@ -28,3 +28,6 @@ struct MaskedInput {
     MaskedInput& operator=(const MaskedInput&) = delete;
 };
 bool inputMasked();
+
+// Program-start state: no input masked, no watcher set.
+void resetFieldEditorState();

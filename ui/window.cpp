@@ -33,7 +33,7 @@ WindowPtr openWindow(int left, int top, int right, int bottom, int textColour, i
     if (!window) return nullptr;
     saveScreenRect(1, 1, screenColumns, screenRows, window->savedScreen,
                    window->savedScreen.fileText);
-    if (right - left < captionLength) showAlert("Caption longer than width", 1);
+    if (right - left < captionLength) fatalAlert("Caption longer than width");
     clearWindow();
     window->left = static_cast<std::int16_t>(left);
     window->top = static_cast<std::int16_t>(top);
@@ -96,10 +96,18 @@ void printFileText(Window& window, std::string_view text, int x, int y) {
     printAt(window, text, x, y);
 }
 
-void showAlert(std::string_view message, int exitAfter) {
-    std::array<std::uint8_t, screenColumns * 2> topRow{};
-    std::array<bool, screenColumns> topTags{};
-    saveScreenRect(1, 1, screenColumns, 1, topRow, topTags);
+namespace {
+
+// Says the message on the top row and waits for a key; what was there before
+// comes back in the returned row.
+struct TopRow {
+    std::array<std::uint8_t, screenColumns * 2> cells{};
+    std::array<bool, screenColumns> tags{};
+};
+
+TopRow sayOnTopRow(std::string_view message) {
+    TopRow saved;
+    saveScreenRect(1, 1, screenColumns, 1, saved.cells, saved.tags);
     const TextWindow caller = activeTextWindow();
     const int x = cursorX(), y = cursorY();
     // Standard output runs over the whole screen: reach row 1 through the
@@ -109,16 +117,25 @@ void showAlert(std::string_view message, int exitAfter) {
     setTextWindow(caller.left, caller.top, caller.right, caller.bottom);
     moveCursor(x, y);
     readKey();
-    if (exitAfter == 1) {
-        // The top row stays in the terminal after the end: the message alone,
-        // not the rest of the picture it was written over.
-        const int end = static_cast<int>(std::min<std::size_t>(message.size(), screenColumns));
-        if (end < screenColumns) {
-            setTextWindow(1, 1, screenColumns, screenRows);
-            moveCursor(end + 1, 1);
-            printStdout("%*s", screenColumns - end, "");
-        }
-        endProgram(1, ExitView::keepTopRow);
+    return saved;
+}
+
+}  // namespace
+
+void showAlert(std::string_view message) {
+    const TopRow saved = sayOnTopRow(message);
+    restoreScreenRect(1, 1, screenColumns, 1, saved.cells, saved.tags);
+}
+
+void fatalAlert(std::string_view message) {
+    sayOnTopRow(message);
+    // The top row stays in the terminal after the end: the message alone,
+    // not the rest of the picture it was written over.
+    const int end = static_cast<int>(std::min<std::size_t>(message.size(), screenColumns));
+    if (end < screenColumns) {
+        setTextWindow(1, 1, screenColumns, screenRows);
+        moveCursor(end + 1, 1);
+        printStdout("%*s", screenColumns - end, "");
     }
-    restoreScreenRect(1, 1, screenColumns, 1, topRow, topTags);
+    endProgram(1, ExitView::keepTopRow);
 }

@@ -35,10 +35,17 @@ void closeWindow(WindowPtr window);
 void printAt(Window& window, std::string_view text, int x, int y);
 // The same for text from the file, shown through the file's code page.
 void printFileText(Window& window, std::string_view text, int x, int y);
-void showAlert(std::string_view message, int exitAfter);
+// The message on the top row with a beep, until a key; the row is given back.
+void showAlert(std::string_view message);
+// The same, and the run ends with status 1, the message left on the top row.
+[[noreturn]] void fatalAlert(std::string_view message);
 
-// Allocation that reports failure as null instead of throwing; tests can make
-// the next allocations fail.
+// Allocation that reports failure as null instead of throwing: the records
+// whose failure the program answers with its own alert. A test makes the next
+// such allocations fail with failNextAllocations. To run out of memory
+// anywhere else (bad_alloc, the end in one line on standard error), the test
+// program's operator new fails instead: failAllocationAfter in
+// tests/failing_allocation.h.
 template <typename T>
 std::unique_ptr<T> tryAllocate();
 void failNextAllocations(int count);

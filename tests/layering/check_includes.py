@@ -16,8 +16,9 @@ LAYERS = {"console": 0, "config": 1, "ui": 2, "editors": 3, "app": 4}
 TERMINAL = "terminal"
 TERMINAL_BASE = {"console", TERMINAL}
 TERMINAL_USER = "app/main.cpp"
-# Includes still allowed against the order, each until its unit drops it.
-ALLOWED = {("config/config_lines.cpp", "ui/window.h")}
+# Includes still allowed against the order, each until its unit drops it
+# (none today).
+ALLOWED = set()
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([a-z_]+)/([^"]+)"', re.MULTILINE)
 
 

@@ -1,0 +1,569 @@
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/main_flow.h"
+#include "config/config_lines.h"
+#include "console/headless_backend.h"
+#include "fuzz/check_support.h"
+#include "fuzz/checks.h"
+#include "terminal/key_decoder.h"
+#include "ui/field_editor.h"
+#include "ui/window.h"
+
+namespace {
+
+constexpr int ext(int scanCode) {
+    return extendedKey | scanCode;
+}
+
+// The keys that steer the program, weighted towards those every screen acts on.
+constexpr int steeringKeys[] = {
+    keyEnter, keyEnter, keyEnter, keyEnter, keyEnter, keyEnter, keyEnter, keyEnter, keyEscape,
+    keyEscape, keyEscape, keyEscape, keyEscape, keyEscape, keyEscape, keyEscape, ext(scan::f1),
+    ext(scan::f2), ext(scan::f3), ext(scan::f4), ext(scan::f5), ext(scan::f6), ext(scan::f7),
+    ext(scan::f1), ext(scan::f2), ext(scan::f3), ext(scan::f4), ext(scan::f5), ext(scan::f6),
+    ext(scan::f7), ext(scan::up), ext(scan::up), ext(scan::up), ext(scan::up), ext(scan::down),
+    ext(scan::down), ext(scan::down), ext(scan::down), ext(scan::down), ext(scan::left),
+    ext(scan::left), ext(scan::right), ext(scan::right), ext(scan::right), ext(scan::pageUp),
+    ext(scan::pageUp), ext(scan::pageDown), ext(scan::pageDown), ext(scan::del), ext(scan::del),
+    ext(scan::del), keyBackspace, keyBackspace, keyBackspace, '1', '2', '3', '4', '5', '6', '7',
+    '8', '9', '0', ' ', '%', '.', ':', '*', '-', '/', 'Z', ext(otherScan::f8), ext(otherScan::home),
+    ext(otherScan::end), ext(otherScan::insert), 0, 9, 0x1A, 255, 177, 219, 128, 0xE9,
+    // Clicks on menu lines, list rows and buttons,
+    // the wheel, and pasted text.
+    pointerCode(Pointer::click, 5, 13), pointerCode(Pointer::click, 5, 16),
+    pointerCode(Pointer::click, 5, 19), pointerCode(Pointer::click, 30, 5),
+    pointerCode(Pointer::click, 50, 12), pointerCode(Pointer::click, 20, 12),
+    pointerCode(Pointer::wheelUp, 40, 12), pointerCode(Pointer::wheelDown, 40, 12),
+    pastedKey | 'p'};
+constexpr std::size_t steeringCount = std::size(steeringKeys);
+static_assert(steeringCount < 0x5F);
+// This script byte types nothing: the next allocation the program makes fails.
+constexpr unsigned char failAllocationByte = 0x5F;
+constexpr int failAllocation = -1;
+
+// Whatever screen the script ends on, this leaves it and saves where it can.
+constexpr int closingKeys[] = {keyEscape, keyEscape, keyEscape, keyEscape, keyEscape, keyEscape,
+                               keyEnter,  keyEscape, keyEscape, keyEscape, keyEscape, keyEscape,
+                               keyEscape, '1',       keyEscape, keyEscape, keyEscape, keyEscape,
+                               keyEscape, keyEscape, keyEnter};
+constexpr std::size_t maxScriptKeys = 400;
+
+// A visit to every editor, typed when the input brings no script of its own.
+constexpr int tourKeys[] = {
+    'x', keyEnter, ext(scan::f1), ext(scan::down), keyEnter, 'M', keyEnter, ext(scan::pageDown),
+    keyEscape, ext(scan::f2), ext(scan::pageDown), keyEnter, keyBackspace, keyEnter, keyEscape,
+    ext(scan::f3), ext(scan::down), keyEnter, 'S', keyEnter, keyEscape,
+    // Once more: a block must be found again after its
+    // own rewrite emptied the rest of a long line.
+    ext(scan::f1), keyEscape, ext(scan::f2), keyEscape, ext(scan::f4), keyEnter, ext(scan::down),
+    keyEnter, 'n', keyEnter, keyEscape, ext(scan::f4), '1', ext(scan::down), keyEnter, keyBackspace,
+    keyEnter, keyEscape, ext(scan::f5), ext(scan::right), keyEnter, ext(scan::f6), ext(scan::down),
+    keyEnter, keyEscape, ext(scan::f7), ext(scan::down), keyEnter, 'e', keyEnter, keyEscape,
+    keyEnter, ext(scan::down), ext(scan::del), keyEnter, ext(scan::pageDown), keyEscape, keyEscape};
+
+// One byte a key: below 0x60 a steering key, 0x5F an allocation that fails,
+// from 0x60 on the code page 437 character itself.
+std::vector<int> programKeys(std::string_view script) {
+    std::vector<int> keys;
+    const std::size_t room = maxScriptKeys - std::size(closingKeys);
+    for (const char c : script.substr(0, std::min(script.size(), room))) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte == failAllocationByte)
+            keys.push_back(failAllocation);
+        else
+            keys.push_back(byte < 0x60 ? steeringKeys[byte % steeringCount] : byte);
+    }
+    keys.insert(keys.end(), std::begin(closingKeys), std::end(closingKeys));
+    return keys;
+}
+
+// The screen as text, rows joined by newlines, for finding what it shows.
+std::string screenText(const ScreenImage& cells) {
+    std::string text;
+    for (std::size_t y = 0; y < static_cast<std::size_t>(screenRows); ++y) {
+        for (std::size_t x = 0; x < static_cast<std::size_t>(screenColumns); ++x)
+            text += static_cast<char>(cells[(y * screenColumns + x) * 2]);
+        text += '\n';
+    }
+    return text;
+}
+
+// True when text stands on row y of the screen's text.
+bool onRow(const std::string& screen, int y, std::string_view text) {
+    const std::size_t from = static_cast<std::size_t>(y - 1) * (screenColumns + 1);
+    return screen.substr(from, screenColumns).find(text) != std::string::npos;
+}
+
+// Which editor is open is told by its caption on the top row of its frame:
+// a row the file's own text never reaches while that window is open.
+bool editorOpen(const std::string& screen) {
+    return onRow(screen, 1, "Moods -- Varnoset") || onRow(screen, 1, "Origins -- Varnoset") ||
+           onRow(screen, 6, "Shift Keys -- Varnoset") ||
+           onRow(screen, 5, "User Editor -- Varnoset") ||
+           onRow(screen, 1, "Echo Description editor") || onRow(screen, 1, "VNS: Color Editor");
+}
+
+// Which user block the user editor has open, as the keys chose it: the
+// block a digit picked in "Which one do you want to edit?", unless the
+// Add User / Edit User question came after that choice (then a new user).
+struct UserChoice {
+    long step = 0;
+    long question = -1;  // when "Do You Want To:" was last on the screen
+    long chosen = -2;    // when a block was chosen
+    int block = -1;
+    int choosingFrom = 0;  // the blocks the chooser on the screen offers
+};
+UserChoice userChoice;
+
+struct StepBudgetSpent {};
+
+// Keys from the script, nothing shown or sounded; it notes whether the
+// install wizard's first prompt was ever on the screen.
+class FuzzBackend : public Backend {
+  public:
+    FuzzBackend(std::vector<int> keys, std::shared_ptr<bool> wizardSeen)
+        : keys_(std::move(keys)), wizardSeen_(std::move(wizardSeen)) {}
+
+    void present(const ScreenImage& cells, int, int, int) override {
+        step();
+        constexpr std::string_view prompt = "Please Enter Your Name";
+        const std::size_t at = (3 * screenColumns + 3) * 2;
+        bool same = true;
+        for (std::size_t i = 0; i < prompt.size() && same; ++i)
+            same = cells[at + i * 2] == static_cast<std::uint8_t>(prompt[i]);
+        if (same) *wizardSeen_ = true;
+        const std::string text = screenText(cells);
+        ++userChoice.step;
+        userChoice.choosingFrom = 0;
+        // The questions stand over the main menu, never over an editor's
+        // window, whose rows may show the same words from the file.
+        if (editorOpen(text)) return;
+        if (onRow(text, 11, "Do You Want To:")) userChoice.question = userChoice.step;
+        const std::size_t row7 = 6 * (screenColumns + 1);
+        if (const std::size_t count = text.find("There are ", row7);
+            count < row7 + screenColumns && onRow(text, 8, "Which one do you want to edit?"))
+            userChoice.choosingFrom = std::atoi(text.c_str() + count + 10);
+    }
+    int nextKey() override {
+        step();
+        for (; next_ < keys_.size() && keys_[next_] == failAllocation; ++next_)
+            failNextAllocations(1);
+        if (next_ == keys_.size()) throw KeyScriptExhausted{};
+        const int key = keys_[next_++];
+        if (key >= '1' && key < '1' + userChoice.choosingFrom) {
+            userChoice.block = key - '1';
+            userChoice.chosen = ++userChoice.step;
+        }
+        return key;
+    }
+    void bell() override { step(); }
+    void tone(int) override { step(); }
+    void silence() override { step(); }
+    void pause(int) override { step(); }
+    void leave(const ScreenImage&, ExitView) override {}
+
+  private:
+    // Every wait is for a key or shows something: a run that does far more
+    // of them than its script has keys is going round in circles.
+    void step() {
+        if (++steps_ > 200000) throw StepBudgetSpent{};
+    }
+    std::vector<int> keys_;
+    std::size_t next_ = 0;
+    long steps_ = 0;
+    std::shared_ptr<bool> wizardSeen_;
+};
+
+enum class RunEnd { returned, programEnd, keysRanOut };
+
+bool passesBlockTest(std::string_view piece) {
+    return !piece.starts_with('%') && piece.find("User ") != std::string_view::npos;
+}
+
+// The check's own reading of a table as lines, written apart from the
+// store's so that a fault there is not mirrored here: a line is a non-empty
+// entry and the entries that continue it (each after one that holds text but
+// no newline); an entry emptied by a rewrite belongs to no line. Lines are
+// compared by their place among the lines: a rewrite may grow or shrink a
+// line's entries, but never adds or removes a line.
+struct TableLines {
+    explicit TableLines(std::vector<std::string> entries) : entries_(std::move(entries)) {
+        for (int i = lineAtOrAfter(0); i < size(); i = nextLine(i)) starts_.push_back(i);
+    }
+
+    int size() const { return static_cast<int>(entries_.size()); }
+    const std::string& operator[](int i) const { return entries_[static_cast<std::size_t>(i)]; }
+    bool continues(int i) const {
+        return i > 0 && i < size() && !(*this)[i - 1].empty() && !(*this)[i - 1].ends_with('\n');
+    }
+    bool startsLine(int i) const { return !(*this)[i].empty() && !continues(i); }
+    // The entry after the last one of the line that starts at i.
+    int lineEnd(int i) const {
+        int end = i + 1;
+        while (continues(end)) ++end;
+        return end;
+    }
+    // The first entry of the next line at or after entry i; size() when none.
+    int lineAtOrAfter(int i) const {
+        while (i < size() && !startsLine(i)) ++i;
+        return i;
+    }
+    int nextLine(int i) const { return lineAtOrAfter(lineEnd(i)); }
+    bool holds(int i, std::string_view word) const {
+        return (*this)[i].find(word) != std::string::npos;
+    }
+    bool lineHolds(int i, std::string_view word) const {
+        for (int j = i; j < lineEnd(i); ++j)
+            if (holds(j, word)) return true;
+        return false;
+    }
+    // The lines by their place: lines() of them, line(n) the first entry of
+    // the n-th, text(n) all of its entries joined.
+    int lines() const { return static_cast<int>(starts_.size()); }
+    int line(int n) const { return n < lines() ? starts_[static_cast<std::size_t>(n)] : size(); }
+    std::string text(int n) const {
+        std::string joined;
+        for (int j = line(n); j < lineEnd(line(n)); ++j) joined += (*this)[j];
+        return joined;
+    }
+    // The place of the line that starts at entry i; -1 when none does.
+    int placeOf(int i) const {
+        const auto at = std::find(starts_.begin(), starts_.end(), i);
+        return at == starts_.end() ? -1 : static_cast<int>(at - starts_.begin());
+    }
+
+  private:
+    std::vector<std::string> entries_;
+    std::vector<int> starts_;
+};
+
+// The entries of the live table that hold file text.
+std::vector<std::string> liveEntries() {
+    std::vector<std::string> entries;
+    for (int i = 0; i + 1 < configLines.lineCount; ++i)
+        entries.emplace_back(configLines.lines[static_cast<std::size_t>(i)].view());
+    return entries;
+}
+
+// The place of the line the mood editor must force: the first "Mood " line
+// of the block, which starts at the first line not commented out that holds
+// "Mood" and whose next line does too. A commented-out line is never forced.
+int forcedMoodLine(const TableLines& t) {
+    for (int n = 0; n + 1 < t.lines(); ++n) {
+        if (t[t.line(n)].starts_with('%') || !t.holds(t.line(n), "Mood") ||
+            !t.holds(t.line(n + 1), "Mood"))
+            continue;
+        for (int k = 0, m = n; k < 20 && m < t.lines(); ++k, ++m)
+            if (t.holds(t.line(m), "Mood ")) return t[t.line(m)].starts_with('%') ? -1 : m;
+        return -1;
+    }
+    return -1;
+}
+
+// A new block at the end of the file: after every line, whatever its length.
+constexpr int atTheEnd = -2;
+
+// Where Add User's block must go, by place: twelve lines past the last
+// block's "User" line, a long line counted once; at the end without a block.
+int addedBlockPlace(const TableLines& t) {
+    int last = -1;
+    for (int n = 0; n < t.lines(); ++n)
+        if (passesBlockTest(t[t.line(n)])) last = n;
+    if (last < 0 || last + 12 >= t.lines()) return atTheEnd;
+    return last + 12;
+}
+
+// The places of the wizard's range of lines (first, one past the last) and
+// where its block goes.
+struct WizardRange {
+    int first = 0, end = 0, place = atTheEnd;
+};
+WizardRange wizardRange(const TableLines& t) {
+    int block = 0;
+    while (block < t.lines() && !passesBlockTest(t[t.line(block)])) ++block;
+    if (block >= t.lines()) return {};
+    const int first = std::max(block - 2, 0);
+    return {first, std::min(block + 11, t.lines()), first};
+}
+
+// The field labels of a user block, in the 12-column form.
+constexpr std::array<std::string_view, 10> blockLabels = {
+    "Name        ", "Address     ", "Route-To    ", "AreaFixPwd  ", "PktPwd      ",
+    "Highbit     ", "Comment     ", "Arealist    ", "PackType    ", "ReplyAddr   "};
+
+// The places of the lines a slot-list editor lists, row 3 on: of the count
+// lines from the block's start (a line not commented out holding keyword,
+// with a next line that holds it too when pair), those that hold mark.
+std::vector<int> slotLines(const TableLines& t, std::string_view keyword, bool pair,
+                           std::string_view mark, int count) {
+    std::vector<int> listed;
+    for (int n = 0; n < t.lines(); ++n) {
+        if (t[t.line(n)].starts_with('%') || !t.holds(t.line(n), keyword)) continue;
+        if (pair && (n + 1 >= t.lines() || !t.holds(t.line(n + 1), keyword))) continue;
+        for (int m = n; m < n + count && m < t.lines(); ++m)
+            if (t.holds(t.line(m), mark)) listed.push_back(m);
+        break;
+    }
+    return listed;
+}
+
+// What the run's editors said they rewrote, what the user accepted with
+// Enter, and what the check found wrong about it at that moment.
+struct RunWatch {
+    std::vector<bool> rewritten;          // by place: a scheme switch or an echo edit
+    std::map<int, std::string> expected;  // by place: the line an accepted value makes
+    std::map<int, std::string> added;     // by line of Add User's block
+    bool linesAdded = false;              // field lines added at the end of the file
+    int blockPlace = -1;                  // where Add User's block must go
+    std::string wrong;
+};
+RunWatch* watch = nullptr;
+
+bool captionOnRow(int y, std::string_view caption) {
+    return onRow(screenText(screenCells), y, caption);
+}
+
+// An Enter that closed a field on a text other than the one it showed: the
+// line of that row, by the check's own reading of the table, must end up
+// holding it in the editor's form.
+void watchEnter(int row, std::string_view shown, std::string_view typed) {
+    if (!watch || typed == shown) return;
+    const TableLines live(liveEntries());
+    const std::string value = std::string(typed) + "\n";
+    struct SlotEditor {
+        int top;
+        std::string_view caption, keyword;
+        bool pair;
+        std::string_view mark, prefix;
+        int count;
+    };
+    constexpr SlotEditor slotEditors[] = {
+        {1, "Moods -- Varnoset", "Mood", true, "Mood ", "Mood ", 20},
+        {1, "Origins -- Varnoset", "Origin", true, "Origin ", "Origin ", 20},
+        {6, "Shift Keys -- Varnoset", "ShiftF1", false, "ShiftF", "", 10},
+    };
+    for (const SlotEditor& e : slotEditors) {
+        if (!captionOnRow(e.top, e.caption)) continue;
+        const std::vector<int> listed = slotLines(live, e.keyword, e.pair, e.mark, e.count);
+        const auto k = static_cast<std::size_t>(row - 3);
+        if (k < listed.size()) watch->expected[listed[k]] = std::string(e.prefix) + value;
+        return;
+    }
+    if (!captionOnRow(5, "User Editor -- Varnoset") || row < 4 || row > 13) return;
+    const std::string line = std::string(blockLabels[static_cast<std::size_t>(row - 4)]) + value;
+    if (userChoice.question > userChoice.chosen) {
+        watch->added[row - 3] = line;
+        return;
+    }
+    for (int n = 0, found = 0; n < live.lines(); ++n)
+        if (passesBlockTest(live[live.line(n)]) && found++ == userChoice.block) {
+            // Fields are read by position, past the end of the file too.
+            watch->expected[n + row - 3] = line;
+            return;
+        }
+}
+
+void watchRewrite(Rewrite why, int entry) {
+    if (!watch) return;
+    const TableLines live(liveEntries());
+    if (why == Rewrite::newUser) {
+        watch->blockPlace = addedBlockPlace(live);
+        return;
+    }
+    if (why == Rewrite::fieldAdded) {
+        // A block is only ever cut short by the end of the file.
+        if (entry != live.size() && watch->wrong.empty())
+            watch->wrong = "field lines were added at entry " + std::to_string(entry) +
+                           ", not at the end of the file";
+        watch->linesAdded = true;
+        return;
+    }
+    const int place = entry >= 0 && entry < live.size() ? live.placeOf(entry) : -1;
+    if (place < 0) {
+        if (watch->wrong.empty())
+            watch->wrong = "an editor rewrote entry " + std::to_string(entry) + ", no line start";
+        return;
+    }
+    if (why == Rewrite::forcedFirst) {
+        const int forced = forcedMoodLine(live);
+        if (place != forced && watch->wrong.empty())
+            watch->wrong = "the first mood was forced on line " + std::to_string(place) + " " +
+                           shown(live[entry]) + ", the block's first mood is line " +
+                           std::to_string(forced);
+        watch->expected[place] = "Mood I Love VNS 1.01\n";
+        return;
+    }
+    // What the user accepted is known from the Enters alone; scheme
+    // switches and the echo editor's lines are taken as reported.
+    const bool echoLine = why == Rewrite::echoDeleted ||
+                          (why == Rewrite::accepted && captionOnRow(1, "Echo Description editor"));
+    if (why != Rewrite::schemeSwitch && !echoLine) return;
+    // A value accepted earlier on this line is rewritten again.
+    watch->expected.erase(place);
+    watch->rewritten.resize(static_cast<std::size_t>(live.lines()), false);
+    watch->rewritten[static_cast<std::size_t>(place)] = true;
+}
+
+class WatchScope {
+  public:
+    explicit WatchScope(RunWatch& w) {
+        watch = &w;
+        userChoice = UserChoice{};
+        rewriteWatcher = watchRewrite;
+        fieldEnterWatcher = watchEnter;
+    }
+    ~WatchScope() {
+        watch = nullptr;
+        rewriteWatcher = nullptr;
+        fieldEnterWatcher = nullptr;
+    }
+    WatchScope(const WatchScope&) = delete;
+    WatchScope& operator=(const WatchScope&) = delete;
+};
+
+// Every value the user accepted with Enter is in its field's line, in the
+// editor's form (and so is the forced first mood). Every other line of the
+// loaded table is in the final table as it was, unless it was switched as a
+// scheme, edited in the echo editor or is in the wizard's range, where it is
+// "% " and the whole line. A rewritten line keeps the newline it ended with;
+// the last line may gain one for the lines that now follow it.
+std::string compareTables(const TableLines& loaded, const TableLines& final, const RunWatch& run,
+                          const WizardRange& wizard, bool userPending) {
+    if (final.lines() < loaded.lines()) return "lines were lost";
+    if (final.lines() > loaded.lines() && !run.linesAdded)
+        return "lines were added though no one asked";
+    for (const auto& [n, line] : run.expected)
+        if (n >= final.lines() || final.text(n) != line)
+            return "the accepted " + shown(line) + " is not in line " + std::to_string(n) +
+                   (n < final.lines() ? ", which holds " + shown(final.text(n)) : "");
+    for (int n = 0; n < loaded.lines(); ++n) {
+        const std::string was = loaded.text(n), now = final.text(n);
+        const bool rewritten = static_cast<std::size_t>(n) < run.rewritten.size() &&
+                               run.rewritten[static_cast<std::size_t>(n)];
+        const std::string where = "line " + std::to_string(n) + " " + shown(was);
+        const bool followed = n + 1 == loaded.lines() && !was.ends_with('\n') &&
+                              (userPending || final.lines() > loaded.lines());
+        if (n >= wizard.first && n < wizard.end) {
+            if (now != "% " + was && !(followed && now == "% " + was + "\n"))
+                return where + " was commented out as " + shown(now);
+            continue;
+        }
+        if (run.expected.count(n)) continue;
+        if (rewritten) {
+            if (was.ends_with('\n') && !now.ends_with('\n'))
+                return where + " lost its newline in a rewrite";
+            continue;
+        }
+        if (now != was && !(followed && now == was + "\n"))
+            return where + " was changed to " + shown(now) + " though no one asked";
+    }
+    return "";
+}
+
+// The save holds the final table: with a user pending every entry, the new
+// twelve-line block standing in front of entry place; otherwise every line
+// but those that hold "*DELETED" in any piece, which go whole.
+std::string compareSave(const TableLines& final, const std::string& saved, bool userPending,
+                        int place, const std::map<int, std::string>& added) {
+    std::string expected;
+    if (!userPending) {
+        for (int i = 0; i < final.size(); i = final.lineEnd(i)) {
+            if (final[i].empty()) continue;
+            if (final.lineHolds(i, "*DELETED")) continue;
+            for (int j = i; j < final.lineEnd(i); ++j) expected += final[j];
+        }
+        if (saved != expected) return "saved " + shown(saved) + ", expected " + shown(expected);
+        return "";
+    }
+    std::string before, after;
+    for (int i = 0; i < final.size(); ++i) (i < place ? before : after) += final[i];
+    if (!before.empty() && !before.ends_with('\n')) before += '\n';
+    if (!saved.starts_with(before) || !saved.ends_with(after) ||
+        saved.size() < before.size() + after.size())
+        return "the new block is not in front of entry " + std::to_string(place) + ": saved " +
+               shown(saved);
+    const std::string block =
+        saved.substr(before.size(), saved.size() - before.size() - after.size());
+    if (!block.starts_with("User        ") || std::count(block.begin(), block.end(), '\n') != 12 ||
+        !block.ends_with("\n\n"))
+        return "the new block in front of entry " + std::to_string(place) + " is " + shown(block);
+    // The values accepted for the new user, each in its field's line.
+    std::vector<std::string> blockLines;
+    for (std::size_t at = 0; at < block.size();) {
+        const std::size_t end = block.find('\n', at) + 1;
+        blockLines.push_back(block.substr(at, end - at));
+        at = end;
+    }
+    for (const auto& [k, line] : added)
+        if (blockLines[static_cast<std::size_t>(k)] != line)
+            return "the new block's line " + shown(blockLines[static_cast<std::size_t>(k)]) +
+                   " is not the accepted " + shown(line);
+    return "";
+}
+
+}  // namespace
+
+std::string checkProgram(FuzzInput data) {
+    const std::string input = bytesOf(data);
+    const std::size_t mark = input.find(programKeysMark);
+    const std::string config = input.substr(0, mark);
+    const std::vector<int> keys =
+        mark == std::string::npos
+            ? std::vector<int>(std::begin(tourKeys), std::end(tourKeys))
+            : programKeys(std::string_view(input).substr(mark + programKeysMark.size()));
+
+    removeScratchFiles();
+    writeBytes(configName, config);
+    writeBytes(logName, "log line\r\n");
+    const auto wizardShown = std::make_shared<bool>(false);
+    resetProgramState(std::make_unique<FuzzBackend>(keys, wizardShown));
+    RunWatch run;
+    try {
+        const WatchScope watching(run);
+        runProgram();
+    } catch (const ProgramEnd&) {
+    } catch (const KeyScriptExhausted&) {
+    } catch (const StepBudgetSpent&) {
+        return "the run took more steps than its script can explain";
+    } catch (const std::exception& e) {
+        return std::string("the run threw ") + e.what();
+    }
+    if (!run.wrong.empty()) return run.wrong;
+
+    const bool wizardSeen = *wizardShown;
+    const bool userPending = newUserPending == 1;
+    const TableLines final(liveEntries());
+    // Keys for the load below; no backend of this run outlives it.
+    resetProgramState(std::make_unique<HeadlessBackend>(std::vector<int>(8, 'x')));
+
+    if (exists(newName)) return "new.cfg was left behind";
+    const auto saved = readBytes(configName);
+    if (!saved) return "cv.cfg is gone";
+    if (!exists(backupName)) {
+        if (*saved != config) return "cv.cfg changed without a backup";
+        return "";
+    }
+    if (readBytes(backupName) != config) return "backup.cfg is not the file the run began with";
+    if (loadAndCatch() != LoadOutcome::loaded) return "the saved cv.cfg does not load again";
+    const TableLines loaded(piecesOf(textModeRead(config)));
+    const WizardRange wizard = wizardSeen ? wizardRange(loaded) : WizardRange{};
+    const std::string road = wizardSeen ? "install: " : "editing: ";
+    if (auto wrong = compareTables(loaded, final, run, wizard, userPending); !wrong.empty())
+        return road + wrong;
+    const int place = wizardSeen ? wizard.place : run.blockPlace;
+    if (userPending && place == -1) return road + "a user is pending, but none was stored";
+    const int placeEntry = place < 0 ? final.size() : final.line(place);
+    if (auto wrong = compareSave(final, textModeRead(*saved), userPending, placeEntry,
+                                 wizardSeen ? std::map<int, std::string>{} : run.added);
+        !wrong.empty())
+        return road + wrong;
+    return "";
+}
