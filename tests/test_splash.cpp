@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "ui/splash.h"
 #include "tests/test_support.h"
+#include "ui/splash.h"
 #include "ui/window.h"
 
 namespace {
