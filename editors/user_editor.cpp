@@ -151,6 +151,7 @@ void editUsers() {
     int choice = 2;
     if (newUserPending == 0) {
         WindowPtr window = openWindow(21, 11, 59, 13, 15, 7, 1, "Do You Want To:", 16);
+        // Spelt as users know it.
         if (!window) return showAlert("error 1 - Memory alloation", 1);
         drawFrame(*window);
         choice = chooseButton(*window, "Add User", "Edit User", 1);
@@ -179,6 +180,7 @@ void editUsers() {
     }
 
     WindowPtr window = openWindow(1, 5, 80, 19, 15, 1, 15, "User Editor -- Varnoset ", 24);
+    // Spelt as users know it.
     if (!window) return showAlert("Memmory Allocaton Error", 1);
     drawFrame(*window);
     for (int row = 3; row <= lastFieldRow; ++row)
