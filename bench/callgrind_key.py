@@ -23,7 +23,8 @@ import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(HERE)
-sys.path.insert(0, HERE)
+# The pty session is shared with the end-to-end tests.
+sys.path.insert(0, os.path.join(REPO, "tests", "e2e"))
 
 import pty_session  # noqa: E402
 import screen_cost  # noqa: E402

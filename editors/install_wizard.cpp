@@ -30,6 +30,7 @@ const StoredRow separatorRow = filledRow("", '_', 3);
 const StoredRow blankRow = filledRow("", ' ', 15);
 
 constexpr std::array<std::string_view, 6> helpTexts = {
+    // The two dots are kept as users know the help row.
     "Please type in your name here and press Enter..",
     "Your boss (sysop) will tell you your fidonet address, e.g 2:280/1208.99",
     "Your Areafix Password will also be supplied by your boss",

@@ -163,6 +163,7 @@ void editUsers() {
     int choice = 2;
     if (newUserPending == 0) {
         WindowPtr window = openWindow(21, 11, 59, 13, 15, 7, 1, "Do You Want To:", 16);
+        // Spelt as users know it.
         if (!window) fatalAlert("error 1 - Memory alloation");
         drawFrame(*window);
         choice = chooseButton(*window, "Add User", "Edit User", 1);
@@ -191,6 +192,7 @@ void editUsers() {
     }
 
     WindowPtr window = openWindow(1, 5, 80, 19, 15, 1, 15, "User Editor -- Varnoset ", 24);
+    // Spelt as users know it.
     if (!window) fatalAlert("Memmory Allocaton Error");
     drawFrame(*window);
     for (int row = 3; row <= lastFieldRow; ++row)

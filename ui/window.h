@@ -8,6 +8,7 @@
 #include "console/console.h"
 
 struct Window {
+    // 16-bit on purpose: the layout sums on these wrap as the windows always have.
     std::int16_t left = 0;
     std::int16_t top = 0;
     std::int16_t right = 0;

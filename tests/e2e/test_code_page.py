@@ -10,7 +10,6 @@ import os
 import sys
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from tmux_harness import (  # noqa: E402
     MAIN_MENU, Session, quit_from_editor, reach_main_menu, read_bytes)
 

@@ -13,7 +13,6 @@ import sys
 import time
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from tmux_harness import (  # noqa: E402
     MAIN_MENU, START_WINDOW, Session, press_until, reach_main_menu, reach_start_window)
 from tmux_harness import read_bytes as read  # noqa: E402

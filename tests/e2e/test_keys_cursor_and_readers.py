@@ -23,8 +23,6 @@ import sys
 import time
 import unittest
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, HERE)
 from screen_cells import (  # noqa: E402
     MAIN_MENU,
     cell,
@@ -34,7 +32,6 @@ from screen_cells import (  # noqa: E402
 )
 from tmux_harness import Session, quit_from_editor, reach_main_menu, read_bytes  # noqa: E402
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(HERE)), "bench"))
 import pty_session  # noqa: E402
 
 PROGRAM = None

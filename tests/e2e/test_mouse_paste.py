@@ -10,7 +10,6 @@ import sys
 import time
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from screen_cells import mood_bar_on as bar_on  # noqa: E402
 from tmux_harness import (  # noqa: E402
     MAIN_MENU, START_WINDOW, Client, Session, quit_from_editor, read_bytes, reach_main_menu,

@@ -13,7 +13,6 @@ import sys
 import tempfile
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from tmux_harness import Session, reach_main_menu  # noqa: E402
 from tmux_harness import read_bytes as read  # noqa: E402
 from screen_cells import check_terminal_given_back  # noqa: E402

@@ -12,7 +12,6 @@ import os
 import sys
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from screen_cells import (  # noqa: E402
     MAIN_MENU,
     cell,

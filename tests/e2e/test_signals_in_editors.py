@@ -11,7 +11,6 @@ import sys
 import time
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from screen_cells import (  # noqa: E402
     MAIN_MENU,
     check_terminal_given_back,
@@ -20,17 +19,13 @@ from screen_cells import (  # noqa: E402
     reach_start_window,
     seen_picture,
 )
-from tmux_harness import Session  # noqa: E402
+from tmux_harness import Session, read_bytes  # noqa: E402
 
 PROGRAM = None
 SAMPLE = None
 
 MOODS = "| Moods -- Varnoset  |"
 
-
-def sample_bytes():
-    with open(SAMPLE, "rb") as f:
-        return f.read()
 
 
 def typing_a_mood(s, text):
@@ -72,7 +67,7 @@ class SignalsInEditors(unittest.TestCase):
         self.assertEqual(s.pane("#{alternate_on}"), "1")
 
     def test_ctrl_z_and_fg_while_typing_in_a_field(self):
-        sample = sample_bytes()
+        sample = read_bytes(SAMPLE)
         with Session(PROGRAM, files={"cv.cfg": sample}, job_control=True) as s:
             typing_a_mood(s, "Tea")
             self.suspend_and_resume(s)
@@ -88,7 +83,7 @@ class SignalsInEditors(unittest.TestCase):
 
     def test_ctrl_z_and_fg_in_the_wizard_at_80x24(self):
         # The view that leaves out row 1 comes back after fg as well.
-        with Session(PROGRAM, files={"cv.cfg": sample_bytes()}, job_control=True,
+        with Session(PROGRAM, files={"cv.cfg": read_bytes(SAMPLE)}, job_control=True,
                      height=24) as s:
             reach_start_window(s)
             s.send("Right", "Enter", "Piet")
@@ -98,7 +93,7 @@ class SignalsInEditors(unittest.TestCase):
             self.assertIn("Please type in your name here", s.row(24))
 
     def test_hang_up_while_typing_restores_and_touches_nothing(self):
-        sample = sample_bytes()
+        sample = read_bytes(SAMPLE)
         cases = [
             ("SIGHUP", signal.SIGHUP),
             ("SIGTERM", signal.SIGTERM),
@@ -115,7 +110,7 @@ class SignalsInEditors(unittest.TestCase):
 
     def test_terminal_closed_while_typing_ends_the_run(self):
         # The terminal itself goes away: the program must end, not spin.
-        sample = sample_bytes()
+        sample = read_bytes(SAMPLE)
         with Session(PROGRAM, files={"cv.cfg": sample}) as s:
             typing_a_mood(s, "Tea")
             s.tmux("kill-server", check=False)

@@ -8,9 +8,8 @@ import os
 import sys
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from screen_cells import mood_bar_on as bar_on  # noqa: E402
-from tmux_harness import MAIN_MENU, Session, quit_from_editor, reach_main_menu  # noqa: E402
+from tmux_harness import MAIN_MENU, Session, quit_from_editor, reach_main_menu, read_bytes  # noqa: E402
 
 PROGRAM = None
 SAMPLE = None
@@ -33,16 +32,12 @@ EDITS = [
 ]
 
 
-def sample_bytes():
-    with open(SAMPLE, "rb") as f:
-        return f.read()
-
 
 
 class SlotLists(unittest.TestCase):
     def test_one_edit_in_each_editor_reaches_the_file(self):
         for key, caption, first_row, edit, changes in EDITS:
-            with self.subTest(key), Session(PROGRAM, files={"cv.cfg": sample_bytes()}) as s:
+            with self.subTest(key), Session(PROGRAM, files={"cv.cfg": read_bytes(SAMPLE)}) as s:
                 menu = reach_main_menu(s)
                 s.send(key)
                 screen = s.wait_for_text(caption)
@@ -52,15 +47,15 @@ class SlotLists(unittest.TestCase):
                 s.wait_for(lambda shown: shown == menu, 5, "the main menu again")
                 s.send("Escape")
                 self.assertEqual(s.wait_for_exit(), 0)
-                expected = sample_bytes()
+                expected = read_bytes(SAMPLE)
                 for old, new in ([FORCED_MOOD] if key == "F1" else []) + changes:
                     self.assertIn(old, expected)
                     expected = expected.replace(old, new, 1)
                 self.assertEqual(s.read("cv.cfg"), expected)
-                self.assertEqual(s.read("backup.cfg"), sample_bytes())
+                self.assertEqual(s.read("backup.cfg"), read_bytes(SAMPLE))
 
     def test_bar_pages_to_the_last_row_and_back(self):
-        with Session(PROGRAM, files={"cv.cfg": sample_bytes()}) as s:
+        with Session(PROGRAM, files={"cv.cfg": read_bytes(SAMPLE)}) as s:
             reach_main_menu(s)
             s.send("F1")
             s.wait_for_text("| Moods -- Varnoset  |")

@@ -14,7 +14,6 @@ import sys
 import time
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from screen_cells import (  # noqa: E402
     MAIN_MENU,
     Cell,
@@ -24,7 +23,7 @@ from screen_cells import (  # noqa: E402
     dos_background,
     reach_start_window,
 )
-from tmux_harness import Session  # noqa: E402
+from tmux_harness import Session, read_bytes  # noqa: E402
 
 PROGRAM = None
 SAMPLE = None
@@ -32,10 +31,6 @@ SAMPLE = None
 BLANK = Cell(" ", None, None, False, False)
 TOP_ROWS, BOTTOM_ROWS = 0, 1  # screen rows left out above the view
 
-
-def sample_bytes():
-    with open(SAMPLE, "rb") as f:
-        return f.read()
 
 
 def too_small(width, height):
@@ -112,7 +107,7 @@ class Twin:
 
 class SmallTerminal(unittest.TestCase):
     def test_every_editor_at_80x24(self):
-        files = {"cv.cfg": sample_bytes()}
+        files = {"cv.cfg": read_bytes(SAMPLE)}
         with Twin(files) as t:
             reach_start_window(t.full)
             reach_start_window(t.short)
@@ -191,7 +186,7 @@ class SmallTerminal(unittest.TestCase):
             "Leave blank if you have none",
             "Packtype, your compression program, ZIP, RAR etc.",
         ]
-        with Twin({"cv.cfg": sample_bytes()}) as t:
+        with Twin({"cv.cfg": read_bytes(SAMPLE)}) as t:
             reach_start_window(t.full)
             reach_start_window(t.short)
             t.send("Right", "Enter")
@@ -226,7 +221,7 @@ class SmallTerminal(unittest.TestCase):
     def test_resizing_restores_the_right_picture(self):
         sizes = [(80, 24), (80, 25), (100, 30), (80, 24), (79, 24), (80, 23), (40, 10),
                  (80, 24), (120, 40), (80, 25)]
-        with Session(PROGRAM, files={"cv.cfg": sample_bytes()}) as s:
+        with Session(PROGRAM, files={"cv.cfg": read_bytes(SAMPLE)}) as s:
             reach_start_window(s)
             s.send("Enter")
             s.wait_for_text(MAIN_MENU)
@@ -261,7 +256,7 @@ class SmallTerminal(unittest.TestCase):
             self.assertIn(b"Mood Tired but contenx\r\n", s.read("cv.cfg"))
 
     def test_resizing_the_wizard_moves_the_view(self):
-        with Session(PROGRAM, files={"cv.cfg": sample_bytes()}) as s:
+        with Session(PROGRAM, files={"cv.cfg": read_bytes(SAMPLE)}) as s:
             reach_start_window(s)
             s.send("Right", "Enter", "Piet")
             s.wait_for(lambda _: "Piet" in s.screen() and cursor(s) is not None, 5, "the name")

@@ -9,8 +9,7 @@ import sys
 import time
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from tmux_harness import Session  # noqa: E402
+from tmux_harness import Session, read_bytes  # noqa: E402
 
 PROGRAM = None
 SAMPLE = None
@@ -19,10 +18,6 @@ CAPTION = "| Varnoset 1.01  |"
 DESCRIPTION = " Simple way to set up Corvane, press any key to start."
 VERSION_COLUMN = ["| 1 |", "| . |", "| 0 |", "| 1 |"]
 
-
-def sample_bytes():
-    with open(SAMPLE, "rb") as f:
-        return f.read()
 
 
 def screens_until_text(s, timeout=10):
@@ -50,7 +45,7 @@ class Splash(unittest.TestCase):
         # The sweep lasts about 300 ms; a screen sampled in it shows the
         # frame without text. A run whose sampling missed it is tried again.
         for attempt in range(3):
-            with Session(PROGRAM, files={"cv.cfg": sample_bytes()}) as s:
+            with Session(PROGRAM, files={"cv.cfg": read_bytes(SAMPLE)}) as s:
                 seen = screens_until_text(s)
                 framed = [screen for screen in seen if CAPTION in screen]
                 if DESCRIPTION in framed[0] and attempt < 2:
@@ -75,7 +70,7 @@ class Splash(unittest.TestCase):
                 return
 
     def test_key_typed_during_the_sweep_ends_the_splash(self):
-        with Session(PROGRAM, files={"cv.cfg": sample_bytes()}) as s:
+        with Session(PROGRAM, files={"cv.cfg": read_bytes(SAMPLE)}) as s:
             s.wait_for_text(CAPTION)
             s.send("x")
             screen = s.wait_for_text("Edit Cv.cfg")

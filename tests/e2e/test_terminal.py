@@ -14,7 +14,6 @@ import tempfile
 import time
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from screen_cells import check_terminal_given_back, seen_picture  # noqa: E402
 from tmux_harness import (  # noqa: E402
     MAIN_MENU, START_WINDOW, Session, press_until, reach_main_menu, reach_start_window)
@@ -24,10 +23,6 @@ PROGRAM = None
 SAMPLE = None
 
 
-
-def sample_bytes():
-    with open(SAMPLE, "rb") as f:
-        return f.read()
 
 
 
@@ -47,13 +42,13 @@ class NotATerminal(unittest.TestCase):
     def run_program(self, stdin, stdout, env):
         with tempfile.TemporaryDirectory() as scratch:
             with open(os.path.join(scratch, "cv.cfg"), "wb") as f:
-                f.write(sample_bytes())
+                f.write(read(SAMPLE))
             result = subprocess.run(
                 [PROGRAM], stdin=stdin, stdout=stdout, stderr=subprocess.PIPE,
                 env=env, cwd=scratch, timeout=10,
             )
             with open(os.path.join(scratch, "cv.cfg"), "rb") as f:
-                unchanged = f.read() == sample_bytes()
+                unchanged = f.read() == read(SAMPLE)
             return result, sorted(os.listdir(scratch)), unchanged
 
     def test_refuses_with_one_line(self):
@@ -97,7 +92,7 @@ class InTmux(unittest.TestCase):
             check_terminal_given_back(self, s)
 
     def test_round_trip_leaves_files_equal_and_screen_cleared(self):
-        sample = sample_bytes()
+        sample = read(SAMPLE)
         with Session(PROGRAM, files={"cv.cfg": sample}) as s:
             reach_main_menu(s)
             self.assertIn(MAIN_MENU, s.row(13))
@@ -116,7 +111,7 @@ class InTmux(unittest.TestCase):
             check_terminal_given_back(self, s)
 
     def test_resize_shows_message_and_restores_picture(self):
-        sample = sample_bytes()
+        sample = read(SAMPLE)
         with Session(PROGRAM, files={"cv.cfg": sample}) as s:
             reach_main_menu(s)
             picture = seen_picture(s)
@@ -153,7 +148,7 @@ class InTmux(unittest.TestCase):
             self.assertEqual(s.read("cv.cfg"), sample)
 
     def test_fatal_signals_restore_terminal_and_touch_nothing(self):
-        sample = sample_bytes()
+        sample = read(SAMPLE)
         cases = [
             ("SIGTERM", lambda s: s.kill(signal.SIGTERM), 128 + signal.SIGTERM),
             ("SIGHUP", lambda s: s.kill(signal.SIGHUP), 128 + signal.SIGHUP),
@@ -170,7 +165,7 @@ class InTmux(unittest.TestCase):
                 check_terminal_given_back(self, s)
 
     def test_ctrl_z_gives_terminal_back_and_resumes(self):
-        sample = sample_bytes()
+        sample = read(SAMPLE)
         with Session(PROGRAM, files={"cv.cfg": sample}, job_control=True) as s:
             reach_main_menu(s)
             picture = seen_picture(s)
@@ -192,7 +187,7 @@ class InTmux(unittest.TestCase):
     def test_other_terminal_types(self):
         # The same screen whatever TERM says: box glyphs from the locale, not
         # from each terminal's line-drawing set; keys in that family's form.
-        sample = sample_bytes()
+        sample = read(SAMPLE)
         reference = None
         for term in ["tmux-256color", "xterm-256color", "xterm", "screen", "linux", "rxvt"]:
             with self.subTest(term), Session(PROGRAM, files={"cv.cfg": sample}, term=term) as s:
@@ -207,7 +202,7 @@ class InTmux(unittest.TestCase):
 
     def test_function_keys_of_each_family_and_alt_digits(self):
         # F1 opens the first editor from the main menu; Escape comes back.
-        sample = sample_bytes()
+        sample = read(SAMPLE)
         sequences = {
             "tmux F1": None,
             "xterm SS3": b"\x1bOP",

@@ -15,12 +15,10 @@ import sys
 import time
 import unittest
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, HERE)
 from screen_cells import capability  # noqa: E402
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(HERE)), "bench"))
-import pty_session  # noqa: E402
+import pty_session
+from tmux_harness import read_bytes  # noqa: E402
 
 PROGRAM = None
 SAMPLE = None
@@ -62,10 +60,6 @@ class Pty(pty_session.Session):
         super().wait(limit_s=limit)
         return self.status
 
-
-def sample_bytes():
-    with open(SAMPLE, "rb") as f:
-        return f.read()
 
 
 def to_menu(p):
@@ -120,10 +114,10 @@ class TerminalModes(unittest.TestCase):
             os.kill(p.pid, signal.SIGHUP)
             self.assertEqual(os.waitstatus_to_exitcode(p.wait()), -signal.SIGHUP)
 
-        cases = [("normal end", normal, sample_bytes()),
+        cases = [("normal end", normal, read_bytes(SAMPLE)),
                  ("fatal alert", fatal_alert, b"Swap Yes\r\n\x00\x01\x02binary\r\n"),
-                 ("SIGTERM", terminated, sample_bytes()),
-                 ("SIGHUP in a field", in_a_field, sample_bytes())]
+                 ("SIGTERM", terminated, read_bytes(SAMPLE)),
+                 ("SIGHUP in a field", in_a_field, read_bytes(SAMPLE))]
         for name, run, cfg in cases:
             with self.subTest(name), Pty({"cv.cfg": cfg}) as p:
                 run(p)
@@ -134,7 +128,7 @@ class TerminalModes(unittest.TestCase):
         # the stop itself does not happen; the handler's restore and the
         # set-up after it do.
         on, off = modes()
-        with Pty({"cv.cfg": sample_bytes()}) as p:
+        with Pty({"cv.cfg": read_bytes(SAMPLE)}) as p:
             to_menu(p)
             os.kill(p.pid, signal.SIGTSTP)
             p.until(MENU, 5)
@@ -147,7 +141,7 @@ class TerminalModes(unittest.TestCase):
             self.check_given_back(p.output, times_set=2)
 
     def test_without_colours_the_cursor_keeps_its_colour(self):
-        with Pty({"cv.cfg": sample_bytes()}, {"NO_COLOR": "1"}) as p:
+        with Pty({"cv.cfg": read_bytes(SAMPLE)}, {"NO_COLOR": "1"}) as p:
             to_menu(p)
             p.send(b"\x1b")
             self.assertEqual(os.waitstatus_to_exitcode(p.wait()), 0)
@@ -156,7 +150,7 @@ class TerminalModes(unittest.TestCase):
         self.assertIn(META_ON, p.output)
 
     def test_resize_to_the_same_size_sends_nothing(self):
-        with Pty({"cv.cfg": sample_bytes()}) as p:
+        with Pty({"cv.cfg": read_bytes(SAMPLE)}) as p:
             to_menu(p)
             os.kill(p.pid, signal.SIGWINCH)
             self.assertEqual(p.read(quiet=0.5), b"")
@@ -166,7 +160,7 @@ class TerminalModes(unittest.TestCase):
             self.assertEqual(os.waitstatus_to_exitcode(p.wait()), 0)
 
     def test_keys_do_nothing_while_too_small(self):
-        sample = sample_bytes()
+        sample = read_bytes(SAMPLE)
         with Pty({"cv.cfg": sample}) as p:
             to_menu(p)
             Pty.size(p.fd, 60, 20)

@@ -10,7 +10,6 @@ import sys
 import time
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from screen_cells import (  # noqa: E402
     MAIN_MENU,
     capability,
@@ -25,7 +24,7 @@ from screen_cells import (  # noqa: E402
     look,
     reach_start_window,
 )
-from tmux_harness import Session  # noqa: E402
+from tmux_harness import Session, read_bytes  # noqa: E402
 
 PROGRAM = None
 SAMPLE = None
@@ -43,10 +42,6 @@ MOODS = "| Moods -- Varnoset  |"
 BAR_COLUMN = 24  # the mood list's first column
 FIRST_MOOD = "I Love VNS 1.01"
 
-
-def sample_bytes():
-    with open(SAMPLE, "rb") as f:
-        return f.read()
 
 
 def key_forms(term):
@@ -81,7 +76,7 @@ class TerminalTypes(unittest.TestCase):
         colours = colour_count(term)
         for name, sequences in forms.items():
             self.assertTrue(sequences, f"{term} has no sequence for {name}")
-        with Session(PROGRAM, files={"cv.cfg": sample_bytes(), "cv.log": "log\n"}, term=term) as s:
+        with Session(PROGRAM, files={"cv.cfg": read_bytes(SAMPLE), "cv.log": "log\n"}, term=term) as s:
 
             def press(data):
                 s.send_bytes(data)
@@ -235,7 +230,7 @@ class AltDigitsAndEscape(unittest.TestCase):
 
     def test_alt_digits_open_the_editors(self):
         # Where the terminal keeps the function keys, Alt+1 to Alt+7 stand in.
-        with Session(PROGRAM, files={"cv.cfg": sample_bytes()}) as s:
+        with Session(PROGRAM, files={"cv.cfg": read_bytes(SAMPLE)}) as s:
             reach_start_window(s)
             s.send("Enter")
             menu = s.wait_for_text(MAIN_MENU)
@@ -252,7 +247,7 @@ class AltDigitsAndEscape(unittest.TestCase):
             self.assertEqual(s.wait_for_exit(), 0)
 
     def test_escape_twice_quickly_leaves_editor_and_menu(self):
-        sample = sample_bytes()
+        sample = read_bytes(SAMPLE)
         with Session(PROGRAM, files={"cv.cfg": sample}) as s:
             reach_start_window(s)
             s.send("Enter")
