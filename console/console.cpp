@@ -176,6 +176,11 @@ void consoleWrite(std::string_view text) {
     for (char c : text) putCharacter(static_cast<std::uint8_t>(c), state.window, false, false);
 }
 
+void consoleWriteRun(int count, char c) {
+    for (int i = 0; i < count; ++i)
+        putCharacter(static_cast<std::uint8_t>(c), state.window, false, false);
+}
+
 FileTextWriting::FileTextWriting() : before_(state.fileText) {
     state.fileText = true;
 }

@@ -145,6 +145,8 @@ int cursorX();
 int cursorY();
 void consolePrint(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void consoleWrite(std::string_view text);
+// Writes c count times (nothing for a count below 1).
+void consoleWriteRun(int count, char c);
 // While one lives, what the console writes is tagged as the file's text.
 class FileTextWriting {
   public:

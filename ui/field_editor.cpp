@@ -20,10 +20,6 @@ struct Typing final : InputMeaning {
     bool takesPaste() const override { return true; }
 };
 
-void printRun(int count, char c) {
-    if (count > 0) consoleWrite(std::string(static_cast<std::size_t>(count), c));
-}
-
 void echo(char c) {
     const FileTextWriting asFileText;
     const char shown = inputMasked() ? '*' : c;
@@ -62,7 +58,7 @@ void resetFieldEditorState() {
 
 void drawFieldCursor(Window& w) {
     setForeground(w.textColour + 128);
-    printRun(1, filler);
+    consoleWriteRun(1, filler);
     setForeground(w.textColour);
     moveCursor(cursorX() - 1, cursorY());
 }
@@ -93,7 +89,7 @@ class OpenField {
         setCursorShape(1);
         moveCursor(x_, y_);
         setForeground(15);
-        printRun(fieldWidth_, filler);
+        consoleWriteRun(fieldWidth_, filler);
         setForeground(w_.textColour);
         moveCursor(x_, y_);
         if (!hasInitial_) return;
@@ -121,7 +117,7 @@ class OpenField {
         put(count_ + 1, '\0');
         // Clears the rest of the field and the two cells right of it.
         moveCursor(x_ + count_, y_);
-        printRun(std::min(fieldWidth_ + 2, room_) - count_, ' ');
+        consoleWriteRun(std::min(fieldWidth_ + 2, room_) - count_, ' ');
         setCursorShape(0);
         return 1;
     }
@@ -133,7 +129,7 @@ class OpenField {
         if (hasInitial_) {
             setForeground(w_.textColour);
             moveCursor(x_, y_);
-            printRun(fieldWidth_, filler);
+            consoleWriteRun(fieldWidth_, filler);
             moveCursor(x_, y_);
             const std::string_view shown = visiblePart(initial_);
             for (char c : shown.substr(0, static_cast<std::size_t>(room_))) echo(c);
@@ -144,7 +140,7 @@ class OpenField {
             std::memcpy(buffer_.data(), savedBuffer_.data(), savedBuffer_.size());
             buffer_[savedBuffer_.size()] = '\0';
             moveCursor(x_, y_);
-            printRun(fieldWidth_, filler);
+            consoleWriteRun(fieldWidth_, filler);
         }
         return 0;
     }
@@ -154,7 +150,7 @@ class OpenField {
         // The cursor cell turns into a steady filler; the character before
         // it stays until the next cursor cell covers it.
         moveCursor(x_ + count_, y_);
-        if (count_ < room_) printRun(1, filler);
+        if (count_ < room_) consoleWriteRun(1, filler);
         --count_;
         moveCursor(x_ + count_, y_);
     }
@@ -167,7 +163,7 @@ class OpenField {
         // A control the console only acts on (Ctrl-G rings) leaves the
         // cursor cell under it: it becomes a steady filler, so only the new
         // cursor cell blinks.
-        if (cursorX() == before) printRun(1, filler);
+        if (cursorX() == before) consoleWriteRun(1, filler);
     }
 
   private:

@@ -4,8 +4,6 @@
 // and colours in a ListBar, and how its row's text is shown.
 #pragma once
 
-#include <string>
-
 #include "console/console.h"
 
 struct ListBar {
@@ -18,7 +16,7 @@ struct ListBar {
 
 inline void printBlanks(int count, int x, int y) {
     moveCursor(x, y);
-    consoleWrite(std::string(static_cast<std::size_t>(count), ' '));
+    consoleWriteRun(count, ' ');
 }
 
 // showText writes the row's text, from the bar's column on.
