@@ -17,6 +17,7 @@
 
 #include "app/config_messages.h"
 #include "config/config_lines.h"
+#include "tests/lstat_seam.h"
 #include "tests/rename_seam.h"
 #include "tests/test_support.h"
 
@@ -184,22 +185,45 @@ TEST(ConfigFileSave, TheLinkedDirectoryHoldsOneFixedNewNameClearedOnlyWhenOwn) {
 }
 
 // Only a name that is gone means the file changed; any other failure to
-// look at cv.cfg is said as it is.
-TEST(ConfigFileSave, AFailureToLookAtCvCfgIsReportedAsItself) {
-    ScratchDir dir;
-    fs::create_directory("real");
-    dir.write("real/corvane.cfg", "Mood a\r\n");
-    fs::create_symlink("real/corvane.cfg", "cv.cfg");
-    startHeadless({'k'});
-    ASSERT_EQ(loadConfig(), 1);
-    configLines.lines[0] = "Mood b\n";
-    fs::remove("cv.cfg");
-    fs::create_symlink("loop", "cv.cfg");
-    fs::create_symlink("cv.cfg", "loop");
-    const auto before = snapshot(dir.path());
-    EXPECT_EQ(saveAndCatch(), 1);
-    EXPECT_EQ(screenRow(1), topRowOf(notSaved + "cv.cfg (Too many levels of symbolic links)"));
-    EXPECT_EQ(snapshot(dir.path()), before);
+// look at cv.cfg, or at the backup.tmp just linked to it, is said as it is.
+TEST(ConfigFileSave, AFailureToLookAtCvCfgOrItsBackupIsReportedAsItself) {
+    struct Case {
+        std::string name;
+        bool linked;
+        std::function<void()> fail;
+        std::string culprit;
+    };
+    const Case cases[] = {
+        {"cv.cfg a loop of links", true,
+         [] {
+             fs::remove("cv.cfg");
+             fs::create_symlink("loop", "cv.cfg");
+             fs::create_symlink("cv.cfg", "loop");
+         },
+         "cv.cfg (Too many levels of symbolic links)"},
+        // The first look clears the name, the second checks the link made.
+        {"backup.tmp cannot be looked at", false, [] { failLstatOf("backup.tmp", 2, EIO); },
+         "backup.tmp (Input/output error)"},
+    };
+    for (const auto& c : cases) {
+        ScratchDir dir;
+        if (c.linked) {
+            fs::create_directory("real");
+            dir.write("real/corvane.cfg", "Mood a\r\n");
+            fs::create_symlink("real/corvane.cfg", "cv.cfg");
+        } else {
+            dir.write("cv.cfg", "Mood a\r\n");
+        }
+        startHeadless({'k'});
+        ASSERT_EQ(loadConfig(), 1) << c.name;
+        configLines.lines[0] = "Mood b\n";
+        c.fail();
+        const auto before = snapshot(dir.path());
+        EXPECT_EQ(saveAndCatch(), 1) << c.name;
+        EXPECT_EQ(screenRow(1), topRowOf(notSaved + c.culprit)) << c.name;
+        EXPECT_EQ(snapshot(dir.path()), before) << c.name;
+    }
+    failLstatOf("", 0, 0);
 }
 
 namespace {
