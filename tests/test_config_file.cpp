@@ -277,6 +277,7 @@ TEST(ConfigFileSave, AnotherUsersFileInASharedDirectory) {
         int status;
         std::string topRow;
         std::map<std::string, std::string> left;
+        bool userGroup = false;  // cv.cfg's group is the user's own
     };
     const Case cases[] = {
         // The sticky bit keeps the other user's file from being renamed over.
@@ -306,11 +307,29 @@ TEST(ConfigFileSave, AnotherUsersFileInASharedDirectory) {
          0,
          "",
          {{"cv.cfg", "Mood b\r\n"}, {"backup.cfg", "Mood a\r\n"}}},
+        // The group's bits bind a member, whatever the others may do.
+        {"open directory, file the user's group writes",
+         0777,
+         0660,
+         0,
+         "",
+         {{"cv.cfg", "Mood b\r\n"}, {"backup.cfg", "Mood a\r\n"}},
+         true},
+        {"open directory, file open to others, not to the user's group",
+         0777,
+         0646,
+         1,
+         "cv.cfg is read-only, not saved: " + editsInNewCfg,
+         {{"cv.cfg", "Mood a\r\n"}, {"new.cfg", "Mood b\r\n"}},
+         true},
     };
     for (const auto& c : cases) {
         ScratchDir dir;
         dir.write("cv.cfg", "Mood a\r\n");
         chmod("cv.cfg", c.file);
+        if (c.userGroup) {
+            ASSERT_EQ(chown("cv.cfg", 0, getpwnam("nobody")->pw_gid), 0) << c.name;
+        }
         chmod(".", c.directory);
         // Twice: what the first run leaves must not block the second.
         for (int run = 1; run <= 2; ++run) {
