@@ -352,3 +352,24 @@ TEST(ConfigFileSave, AnotherUsersFileInASharedDirectory) {
         }
     }
 }
+
+// Beside a linked cv.cfg, a .cv.cfg.new of another user's is not the user's
+// to clear, even in a directory that would let them.
+TEST(ConfigFileSave, AnotherUsersLeftoverBesideALinkedFileIsLeftAlone) {
+    if (geteuid() != 0 || !getpwnam("nobody"))
+        GTEST_SKIP() << "making another user's file and running as the user nobody needs "
+                        "CAP_SETUID and a user nobody";
+    ScratchDir dir;
+    fs::create_directory("real");
+    dir.write("real/corvane.cfg", "Mood a\r\n");
+    dir.write("real/.cv.cfg.new", "Someone else's\r\n");
+    fs::create_symlink("real/corvane.cfg", "cv.cfg");
+    chmod("real/corvane.cfg", 0666);
+    chmod("real", 0777);
+    chmod(".", 0777);
+    const auto before = snapshot(dir.path());
+    const EditedRun run = asNobody([] { return loadEditAndSave(); });
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.topRow, topRowOf(notSaved + ".cv.cfg.new in the link's directory (File exists)"));
+    EXPECT_EQ(snapshot(dir.path()), before);
+}
