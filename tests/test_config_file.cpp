@@ -17,6 +17,7 @@
 
 #include "app/config_messages.h"
 #include "config/config_lines.h"
+#include "tests/lstat_seam.h"
 #include "tests/rename_seam.h"
 #include "tests/test_support.h"
 
@@ -184,22 +185,45 @@ TEST(ConfigFileSave, TheLinkedDirectoryHoldsOneFixedNewNameClearedOnlyWhenOwn) {
 }
 
 // Only a name that is gone means the file changed; any other failure to
-// look at cv.cfg is said as it is.
-TEST(ConfigFileSave, AFailureToLookAtCvCfgIsReportedAsItself) {
-    ScratchDir dir;
-    fs::create_directory("real");
-    dir.write("real/corvane.cfg", "Mood a\r\n");
-    fs::create_symlink("real/corvane.cfg", "cv.cfg");
-    startHeadless({'k'});
-    ASSERT_EQ(loadConfig(), 1);
-    configLines.lines[0] = "Mood b\n";
-    fs::remove("cv.cfg");
-    fs::create_symlink("loop", "cv.cfg");
-    fs::create_symlink("cv.cfg", "loop");
-    const auto before = snapshot(dir.path());
-    EXPECT_EQ(saveAndCatch(), 1);
-    EXPECT_EQ(screenRow(1), topRowOf(notSaved + "cv.cfg (Too many levels of symbolic links)"));
-    EXPECT_EQ(snapshot(dir.path()), before);
+// look at cv.cfg, or at the backup.tmp just linked to it, is said as it is.
+TEST(ConfigFileSave, AFailureToLookAtCvCfgOrItsBackupIsReportedAsItself) {
+    struct Case {
+        std::string name;
+        bool linked;
+        std::function<void()> fail;
+        std::string culprit;
+    };
+    const Case cases[] = {
+        {"cv.cfg a loop of links", true,
+         [] {
+             fs::remove("cv.cfg");
+             fs::create_symlink("loop", "cv.cfg");
+             fs::create_symlink("cv.cfg", "loop");
+         },
+         "cv.cfg (Too many levels of symbolic links)"},
+        // The first look clears the name, the second checks the link made.
+        {"backup.tmp cannot be looked at", false, [] { failLstatOf("backup.tmp", 2, EIO); },
+         "backup.tmp (Input/output error)"},
+    };
+    for (const auto& c : cases) {
+        ScratchDir dir;
+        if (c.linked) {
+            fs::create_directory("real");
+            dir.write("real/corvane.cfg", "Mood a\r\n");
+            fs::create_symlink("real/corvane.cfg", "cv.cfg");
+        } else {
+            dir.write("cv.cfg", "Mood a\r\n");
+        }
+        startHeadless({'k'});
+        ASSERT_EQ(loadConfig(), 1) << c.name;
+        configLines.lines[0] = "Mood b\n";
+        c.fail();
+        const auto before = snapshot(dir.path());
+        EXPECT_EQ(saveAndCatch(), 1) << c.name;
+        EXPECT_EQ(screenRow(1), topRowOf(notSaved + c.culprit)) << c.name;
+        EXPECT_EQ(snapshot(dir.path()), before) << c.name;
+    }
+    failLstatOf("", 0, 0);
 }
 
 namespace {
@@ -253,6 +277,7 @@ TEST(ConfigFileSave, AnotherUsersFileInASharedDirectory) {
         int status;
         std::string topRow;
         std::map<std::string, std::string> left;
+        bool userGroup = false;  // cv.cfg's group is the user's own
     };
     const Case cases[] = {
         // The sticky bit keeps the other user's file from being renamed over.
@@ -282,11 +307,29 @@ TEST(ConfigFileSave, AnotherUsersFileInASharedDirectory) {
          0,
          "",
          {{"cv.cfg", "Mood b\r\n"}, {"backup.cfg", "Mood a\r\n"}}},
+        // The group's bits bind a member, whatever the others may do.
+        {"open directory, file the user's group writes",
+         0777,
+         0660,
+         0,
+         "",
+         {{"cv.cfg", "Mood b\r\n"}, {"backup.cfg", "Mood a\r\n"}},
+         true},
+        {"open directory, file open to others, not to the user's group",
+         0777,
+         0646,
+         1,
+         "cv.cfg is read-only, not saved: " + editsInNewCfg,
+         {{"cv.cfg", "Mood a\r\n"}, {"new.cfg", "Mood b\r\n"}},
+         true},
     };
     for (const auto& c : cases) {
         ScratchDir dir;
         dir.write("cv.cfg", "Mood a\r\n");
         chmod("cv.cfg", c.file);
+        if (c.userGroup) {
+            ASSERT_EQ(chown("cv.cfg", 0, getpwnam("nobody")->pw_gid), 0) << c.name;
+        }
         chmod(".", c.directory);
         // Twice: what the first run leaves must not block the second.
         for (int run = 1; run <= 2; ++run) {
@@ -308,4 +351,25 @@ TEST(ConfigFileSave, AnotherUsersFileInASharedDirectory) {
             EXPECT_EQ(st.st_nlink, 1u) << c.name;
         }
     }
+}
+
+// Beside a linked cv.cfg, a .cv.cfg.new of another user's is not the user's
+// to clear, even in a directory that would let them.
+TEST(ConfigFileSave, AnotherUsersLeftoverBesideALinkedFileIsLeftAlone) {
+    if (geteuid() != 0 || !getpwnam("nobody"))
+        GTEST_SKIP() << "making another user's file and running as the user nobody needs "
+                        "CAP_SETUID and a user nobody";
+    ScratchDir dir;
+    fs::create_directory("real");
+    dir.write("real/corvane.cfg", "Mood a\r\n");
+    dir.write("real/.cv.cfg.new", "Someone else's\r\n");
+    fs::create_symlink("real/corvane.cfg", "cv.cfg");
+    chmod("real/corvane.cfg", 0666);
+    chmod("real", 0777);
+    chmod(".", 0777);
+    const auto before = snapshot(dir.path());
+    const EditedRun run = asNobody([] { return loadEditAndSave(); });
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.topRow, topRowOf(notSaved + ".cv.cfg.new in the link's directory (File exists)"));
+    EXPECT_EQ(snapshot(dir.path()), before);
 }

@@ -1,0 +1,7 @@
+// A seam around lstat(2) in the test program: a test can make one look at a
+// name fail with an error no file of its own could give (an I/O error).
+#pragma once
+
+// The next count-th lstat of name (1: the very next) fails with error;
+// the ones before it are made as usual.
+void failLstatOf(const char* name, int count, int error);
