@@ -140,7 +140,12 @@ keys() {
     sleep 0.5
 }
 shot() {
-    import -window "$window" "$out/$1.png"
+    # The first window found can be gone by now (xfce4-terminal under
+    # dbus-run-session), and import waits for ever on a window that is gone.
+    timeout 20 import -window "$window" "$out/$1.png" 2>/dev/null || {
+        window=$(xdotool search --onlyvisible --name '.' 2>/dev/null | head -1)
+        timeout 20 import -window "$window" "$out/$1.png"
+    }
     echo "$out/$1.png"
 }
 

@@ -102,7 +102,7 @@ class AltKeys(unittest.TestCase):
             p.to_menu()
             p.key(b"\x1bx")
             p.key(b"\x1bX")
-            self.assertTrue(p.running(), "Alt+X left the program running")
+            self.assertTrue(p.running(), "Alt+X ended the run")
             self.assertIn(MOODS, p.key(F1), "the menu still takes its keys")
             p.key(b"\x1b")
             self.assertEqual(p.quit(), 0)
