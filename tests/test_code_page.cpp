@@ -67,7 +67,7 @@ TEST(CodePage, EachTableIsTheSystemsIconvWithUnmappedBytesAsIn437) {
     }
 }
 
-TEST(CodePage, UnknownOrUnconvertibleIsRefusedAndTheChoiceKept) {
+TEST(CodePage, UnknownIsRefusedAndTheChoiceKept) {
     CodePageChoice choice(866);
     ASSERT_TRUE(choice.chosen) << choice.error;
     for (int number : {0, 1251, 65001, -866}) {

@@ -77,8 +77,9 @@ TEST(CommandLine, HelpNamesTheFilesKeysAndStatuses) {
         EXPECT_NE(help.find(needle), std::string::npos) << needle;
 }
 
-// --codepage wins over VARNOSET_CODEPAGE; a bad one in either is a bad
-// command line, even where the other is good.
+// --codepage wins over VARNOSET_CODEPAGE, even over a bad one; a bad
+// --codepage is a bad command line whatever the variable says, and so is a
+// bad variable with no --codepage.
 TEST(CommandLine, CodePageFromOptionOrVariable) {
     struct Case {
         std::vector<const char*> argv;

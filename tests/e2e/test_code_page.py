@@ -26,7 +26,8 @@ def fixture_bytes():
 class CodePage866(unittest.TestCase):
     def run_edit(self, args=(), env=None):
         """Shows the moods and user 1, retypes mood 4 in Cyrillic with a euro
-        sign 866 lacks, saves; the screens seen and the file saved."""
+        sign 866 lacks, adds a Cyrillic word to the user's name, saves; the
+        screens seen and the file saved."""
         with Session(PROGRAM, files={"cv.cfg": fixture_bytes()}, args=args, env=env) as s:
             reach_main_menu(s)
             s.send("F1")
@@ -45,6 +46,10 @@ class CodePage866(unittest.TestCase):
             s.send("1")
             user = s.wait_for_text("User Editor -- Varnoset")
             user = s.wait_for_stable(quiet=0.2)
+            s.send("Enter")
+            s.send_text(" Ёжиков")
+            s.send("Enter")
+            s.wait_for_text("Иван Петров Ёжиков")
             self.assertEqual(quit_from_editor(s), 0)
             return moods, user, s.read("cv.cfg")
 
@@ -58,6 +63,8 @@ class CodePage866(unittest.TestCase):
         self.assertIn("****", user)  # the passwords stay masked
         expected = fixture_bytes().replace(b"Mood Line 4\r\n",
                                            "Mood Ёлка ждёт\r\n".encode("cp866"), 1)
+        expected = expected.replace("Name        Иван Петров\r\n".encode("cp866"),
+                                    "Name        Иван Петров Ёжиков\r\n".encode("cp866"), 1)
         self.assertEqual(saved, expected)
 
     def test_option(self):

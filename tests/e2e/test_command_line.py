@@ -56,6 +56,23 @@ def main(binary):
               and b"866" in result.stderr, f"{args} {env}: stderr {result.stderr!r}")
         check(result.stdout == b"" and files == ["cv.cfg"], f"{args} {env}: {result.stdout!r} {files}")
 
+    # A code page the C library's iconv cannot open is as bad a setting: the
+    # same status and nothing touched, before the terminal is.
+    seam = os.path.join(os.path.dirname(os.path.abspath(binary)), "varnoset_iconv_seam.so")
+    check(os.path.exists(seam), f"{seam} not built (the tests' CMake builds it)")
+    asan = os.environ.get("ASAN_OPTIONS", "")
+    no_iconv = {"LD_PRELOAD": seam,
+                "ASAN_OPTIONS": (asan + ":" if asan else "") + "verify_asan_link_order=0"}
+    for args, env in ((("--codepage", "852"), no_iconv),
+                      ((), {**no_iconv, "VARNOSET_CODEPAGE": "1125"})):
+        result, files = run(binary, *args, env=env)
+        page = (args[1] if args else env["VARNOSET_CODEPAGE"]).encode()
+        check(result.returncode == 2, f"no iconv {args}: status {result.returncode}")
+        check(result.stderr == b"varnoset: code page " + page +
+              b": the C library's iconv cannot convert CP" + page + b" (Invalid argument)\n",
+              f"no iconv {args}: stderr {result.stderr!r}")
+        check(result.stdout == b"" and files == ["cv.cfg"], f"no iconv {args}: {result.stdout!r} {files}")
+
     # An answer that cannot be written is an error, as in any tool.
     for flag in ("--help", "--version"):
         with open("/dev/full", "wb") as full:
