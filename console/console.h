@@ -29,6 +29,9 @@ extern ScreenImage screenCells;
 
 // Extended keys travel through the backend as one value: extendedKey | scan.
 constexpr int extendedKey = 0x100;
+constexpr int extendedKeyOf(int scanCode) {
+    return extendedKey | scanCode;
+}
 
 namespace scan {
 constexpr int f1 = 59, f2 = 60, f3 = 61, f4 = 62, f5 = 63, f6 = 64, f7 = 65;

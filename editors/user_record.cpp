@@ -100,7 +100,6 @@ std::int16_t readNumber(std::string_view text) {
     return static_cast<std::int16_t>(std::clamp<long>(value, SHRT_MIN, SHRT_MAX));
 }
 
-// Passwords never stand on the screen in the clear.
 }  // namespace
 
 void setUserDefaults(UserRecord& record) {

@@ -19,9 +19,7 @@
 
 namespace {
 
-constexpr int ext(int scanCode) {
-    return extendedKey | scanCode;
-}
+constexpr auto ext = extendedKeyOf;  // short, for the tables of keys
 
 // The keys that steer the program, weighted towards those every screen acts on.
 constexpr int steeringKeys[] = {

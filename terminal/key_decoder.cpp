@@ -17,10 +17,6 @@ constexpr std::size_t longestKept = 48;
 // U+00B1, where Alt+1 lands when Alt sets the eighth bit of '1'.
 constexpr char32_t highAltFirst = 0xB1;
 
-constexpr int extended(int scanCode) {
-    return extendedKey | scanCode;
-}
-
 bool isFinal(std::uint8_t byte) {
     // rxvt ends shifted keys with '$', which ECMA-48 calls an intermediate.
     return (byte >= 0x40 && byte <= 0x7E) || byte == '$';
@@ -53,7 +49,7 @@ constexpr ScanFor letterKeys[] = {
 template <std::size_t n>
 int lookUp(const ScanFor (&table)[n], int what) {
     for (const auto& entry : table)
-        if (entry.what == what) return extended(entry.scanCode);
+        if (entry.what == what) return extendedKeyOf(entry.scanCode);
     return -1;
 }
 
@@ -92,16 +88,16 @@ constexpr KeypadKey keypadKeys[] = {
     {57414, keyEnter},
     {57415, '='},
     {57416, ','},
-    {57417, extended(scan::left)},
-    {57418, extended(scan::right)},
-    {57419, extended(scan::up)},
-    {57420, extended(scan::down)},
-    {57421, extended(scan::pageUp)},
-    {57422, extended(scan::pageDown)},
-    {57423, extended(otherScan::home)},
-    {57424, extended(otherScan::end)},
-    {57425, extended(otherScan::insert)},
-    {57426, extended(scan::del)},
+    {57417, extendedKeyOf(scan::left)},
+    {57418, extendedKeyOf(scan::right)},
+    {57419, extendedKeyOf(scan::up)},
+    {57420, extendedKeyOf(scan::down)},
+    {57421, extendedKeyOf(scan::pageUp)},
+    {57422, extendedKeyOf(scan::pageDown)},
+    {57423, extendedKeyOf(otherScan::home)},
+    {57424, extendedKeyOf(otherScan::end)},
+    {57425, extendedKeyOf(otherScan::insert)},
+    {57426, extendedKeyOf(scan::del)},
 };
 constexpr int keypadZero = 57399;
 
@@ -124,7 +120,7 @@ int ss3Key(std::uint8_t final) {
 // (its Alt scan code), or -1 where DOS has none. Alt+1 to Alt+7 stand in for
 // the function keys where the terminal or window manager keeps those.
 int altKey(std::uint8_t byte) {
-    if (byte >= '1' && byte <= '7') return extended(scan::f1 + (byte - '1'));
+    if (byte >= '1' && byte <= '7') return extendedKeyOf(scan::f1 + (byte - '1'));
     // Scan codes of the US keyboard's rows; a shifted key has its key's code.
     constexpr std::string_view rows[] = {"qwertyuiop[]", "asdfghjkl;'`", "\\zxcvbnm,./"};
     constexpr std::string_view shiftedRows[] = {"QWERTYUIOP{}", "ASDFGHJKL:\"~", "|ZXCVBNM<>?"};
@@ -132,22 +128,22 @@ int altKey(std::uint8_t byte) {
     for (int r = 0; r < 3; ++r) {
         for (const std::string_view row : {rows[r], shiftedRows[r]})
             if (const auto at = row.find(static_cast<char>(byte)); at != std::string_view::npos)
-                return extended(rowStart[r] + static_cast<int>(at));
+                return extendedKeyOf(rowStart[r] + static_cast<int>(at));
     }
     // Alt+8, 9, 0, - and = are 127 to 131; Alt with their shifted keys the same.
     constexpr std::string_view digitRow = "890-=", shiftedDigitRow = "*()_+";
     for (const std::string_view row : {digitRow, shiftedDigitRow})
         if (const auto at = row.find(static_cast<char>(byte)); at != std::string_view::npos)
-            return extended(127 + static_cast<int>(at));
+            return extendedKeyOf(127 + static_cast<int>(at));
     switch (byte) {
         case '\r':
         case '\n':
-            return extended(28);
+            return extendedKeyOf(28);
         case 0x08:
         case 0x7F:
-            return extended(14);
+            return extendedKeyOf(14);
         case '\t':
-            return extended(165);
+            return extendedKeyOf(165);
         default:
             return -1;
     }
@@ -521,7 +517,7 @@ void KeyDecoder::feedSequence(std::uint8_t byte) {
             break;
         case Mode::linuxFunction:
             // Escape [ [ A to E.
-            complete(byte >= 'A' && byte <= 'E' ? extended(scan::f1 + (byte - 'A')) : -1,
+            complete(byte >= 'A' && byte <= 'E' ? extendedKeyOf(scan::f1 + (byte - 'A')) : -1,
                      longerKnown);
             break;
         case Mode::ss3:

@@ -254,6 +254,49 @@ TEST(ConfigLoad, RefusedFilesSayWhyAndEndTheRun) {
     }
 }
 
+// The store only reports: whatever its load or save came to, it draws
+// nothing, sounds nothing and reads no key (the script is empty), and the
+// program says it.
+TEST(StoreOutcome, LoadAndSaveReportWithoutTouchingTheScreen) {
+    struct Case {
+        std::string name;
+        std::function<void(const ScratchDir&)> make;
+        std::function<StoreOutcome()> run;
+        std::string message;  // its start; empty when it went through
+        bool fatal;
+    };
+    const auto load = [] { return readConfig(); };
+    const auto loadAndSave = [] {
+        const StoreOutcome loaded = readConfig();
+        return loaded.succeeded() ? writeConfig({}) : loaded;
+    };
+    const Case cases[] = {
+        {"no cv.cfg", [](const ScratchDir&) {}, load, "No cv.cfg found", false},
+        {"a directory", [](const ScratchDir&) { fs::create_directory("cv.cfg"); }, load,
+         "cv.cfg is not a regular file", true},
+        {"a file loaded and saved", [](const ScratchDir& d) { d.write("cv.cfg", "a\r\n"); },
+         loadAndSave, "", false},
+        {"new.cfg in the way of the save",
+         [](const ScratchDir& d) {
+             d.write("cv.cfg", "a\r\n");
+             fs::create_directory("new.cfg");
+         },
+         loadAndSave, notSaved, true},
+    };
+    for (const auto& c : cases) {
+        ScratchDir dir;
+        c.make(dir);
+        auto& backend = startHeadless({});
+        const ScreenImage before = screenCells;
+        const StoreOutcome outcome = c.run();
+        EXPECT_EQ(outcome.message.substr(0, c.message.size()), c.message) << c.name;
+        EXPECT_EQ(outcome.succeeded(), c.message.empty()) << c.name;
+        EXPECT_EQ(outcome.fatal, c.fatal) << c.name;
+        EXPECT_TRUE(screenCells == before) << c.name;
+        EXPECT_TRUE(backend.events.empty()) << c.name;
+    }
+}
+
 TEST(ConfigLoad, LargestCountableFilesAreAccepted) {
     std::string widest;
     widest.reserve(maxConfigBytes);

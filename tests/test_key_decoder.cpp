@@ -8,9 +8,7 @@
 
 namespace {
 
-constexpr int ext(int scanCode) {
-    return extendedKey | scanCode;
-}
+constexpr auto ext = extendedKeyOf;  // short, for the tables of keys
 // DOS's Alt+X and Alt+Enter.
 constexpr int altX = ext(45), altEnter = ext(28);
 

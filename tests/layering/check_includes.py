@@ -19,14 +19,24 @@ TERMINAL_USER = "app/main.cpp"
 # Includes still allowed against the order, each until its unit drops it
 # (none today).
 ALLOWED = set()
-INCLUDE = re.compile(r'^\s*#\s*include\s+"([a-z_]+)/([^"]+)"', re.MULTILINE)
+# Quoted or in angle brackets: both find a layer through the include path.
+INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]([^">]+)[">]', re.MULTILINE)
+
+
+def included_layer(layer, path):
+    """The directory and the rest of an included path, one written relative to
+    the unit ("../ui/window.h") as seen from the tree's top."""
+    if path.startswith("."):
+        path = os.path.normpath(os.path.join(layer, path))
+    directory, _, rest = path.partition("/")
+    return (directory, rest) if rest else (None, path)
 
 
 def may_include(unit, layer, included):
     if included == TERMINAL:
         return layer == TERMINAL or unit == TERMINAL_USER
     if layer == TERMINAL:
-        return included in TERMINAL_BASE
+        return included in TERMINAL_BASE or included not in LAYERS
     return LAYERS.get(included, -1) <= LAYERS[layer]
 
 
@@ -42,8 +52,9 @@ def wrong_includes(root, allowed=ALLOWED):
             unit = f"{layer}/{name}"
             with open(os.path.join(directory, name), encoding="utf-8") as f:
                 text = f.read()
-            for included, path in INCLUDE.findall(text):
-                if may_include(unit, layer, included):
+            for written in INCLUDE.findall(text):
+                included, path = included_layer(layer, written)
+                if included is None or may_include(unit, layer, included):
                     continue
                 if (unit, f"{included}/{path}") in allowed:
                     allowed_seen.add((unit, f"{included}/{path}"))

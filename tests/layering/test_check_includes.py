@@ -51,6 +51,24 @@ class Refused(unittest.TestCase):
             with self.subTest(unit=unit, path=path):
                 self.assertEqual(wrong({unit: [path]}), [f"{unit} includes {path}"])
 
+    def test_an_include_written_another_way_is_the_same_include(self):
+        # Both compile: the tree's top is on the include path, and a quoted
+        # include is looked for beside the unit first.
+        cases = [
+            ("ui/unit.h", "#include <terminal/unit.h>", "terminal/unit.h"),
+            ("ui/unit.h", '#include "../terminal/unit.h"', "terminal/unit.h"),
+            ("config/unit.h", '#include "../ui/unit.h"', "ui/unit.h"),
+            ("console/unit.h", "#include <config/unit.h>", "config/unit.h"),
+            ("editors/unit.h", '#include "./../app/unit.h"', "app/unit.h"),
+        ]
+        for unit, line, path in cases:
+            with self.subTest(unit=unit, line=line):
+                with tempfile.TemporaryDirectory() as root:
+                    tree(root, {})
+                    with open(os.path.join(root, unit), "a", encoding="utf-8") as f:
+                        f.write(line + "\n")
+                    self.assertEqual(check_includes.wrong_includes(root, set()), [f"{unit} includes {path}"])
+
     def test_an_empty_layer_is_named(self):
         with tempfile.TemporaryDirectory() as root:
             tree(root, {})
@@ -79,7 +97,9 @@ class LetThrough(unittest.TestCase):
         with tempfile.TemporaryDirectory() as root:
             tree(root, {"console/unit.h": ["gtest/gtest.h"]})
             with open(os.path.join(root, "console", "unit.h"), "a", encoding="utf-8") as f:
-                f.write("#include <curses.h>\n")
+                f.write("#include <curses.h>\n#include <sys/stat.h>\n#include \"other.h\"\n")
+            with open(os.path.join(root, "terminal", "unit.h"), "a", encoding="utf-8") as f:
+                f.write("#include <sys/ioctl.h>\n")
             self.assertEqual(check_includes.wrong_includes(root, set()), [])
 
 
