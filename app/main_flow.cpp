@@ -84,8 +84,7 @@ int endByException() {
     }
     // Memory may have run out: the table, the largest thing held, goes
     // first, and nothing here allocates.
-    std::vector<ConfigLine>().swap(configLines.lines);
-    configLines.lineCount = 0;
+    releaseConfigTable();
     leaveConsole(ExitView::cleared);
     std::fprintf(stderr, "varnoset: %s%s\n", what, detail);
     return 1;

@@ -385,6 +385,11 @@ void placeNewUser(int index) {
     newUserPending = 1;
 }
 
+void releaseConfigTable() noexcept {
+    std::vector<ConfigLine>().swap(configLines.lines);
+    configLines.lineCount = 0;
+}
+
 void resetConfigStore() {
     configLines = ConfigLines{};
     newUserPending = 0;

@@ -126,3 +126,6 @@ void placeNewUser(int index);
 
 // Program-start state of the store, for a new run; no watcher set.
 void resetConfigStore();
+// Gives the table's memory back without allocating, for a run that ends on
+// an exception: memory may have run out.
+void releaseConfigTable() noexcept;
