@@ -4,6 +4,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -123,6 +124,9 @@ UserChoice userChoice;
 
 struct StepBudgetSpent {};
 
+// Notes a key the program is about to read, with the screen it reads it on.
+void watchKey(int key, const std::string& screen);
+
 // Keys from the script, nothing shown or sounded; it notes whether the
 // install wizard's first prompt was ever on the screen.
 class FuzzBackend : public Backend {
@@ -139,6 +143,7 @@ class FuzzBackend : public Backend {
             same = cells[at + i * 2] == static_cast<std::uint8_t>(prompt[i]);
         if (same) *wizardSeen_ = true;
         const std::string text = screenText(cells);
+        screen_ = text;
         ++userChoice.step;
         userChoice.choosingFrom = 0;
         // The questions stand over the main menu, never over an editor's
@@ -154,8 +159,10 @@ class FuzzBackend : public Backend {
         step();
         for (; next_ < keys_.size() && keys_[next_] == failAllocation; ++next_)
             failNextAllocations(1);
+        const int key = next_ < keys_.size() ? keys_[next_] : -1;
+        watchKey(key, screen_);
         if (next_ == keys_.size()) throw KeyScriptExhausted{};
-        const int key = keys_[next_++];
+        ++next_;
         if (key >= '1' && key < '1' + userChoice.choosingFrom) {
             userChoice.block = key - '1';
             userChoice.chosen = ++userChoice.step;
@@ -178,6 +185,7 @@ class FuzzBackend : public Backend {
     std::size_t next_ = 0;
     long steps_ = 0;
     std::shared_ptr<bool> wizardSeen_;
+    std::string screen_;
 };
 
 enum class RunEnd { returned, programEnd, keysRanOut };
@@ -321,6 +329,11 @@ struct RunWatch {
     std::map<int, std::string> added;     // by line of Add User's block
     bool linesAdded = false;              // field lines added at the end of the file
     int blockPlace = -1;                  // where Add User's block must go
+    // The last value typed and accepted in the echo editor, while no later
+    // rewrite may have taken it away: the editor writes every field in full.
+    std::optional<std::string> echoTyped;
+    int echoPlace = -1;           // the line the echo editor wrote it in
+    bool switchExpected = false;  // Enter was read in the colour editor
     std::string wrong;
 };
 RunWatch* watch = nullptr;
@@ -334,6 +347,13 @@ bool captionOnRow(int y, std::string_view caption) {
 // holding it in the editor's form.
 void watchEnter(int row, std::string_view shown, std::string_view typed) {
     if (!watch || typed == shown) return;
+    if (captionOnRow(1, "Echo Description editor")) {
+        std::string value(typed.substr(0, 20));  // every field is written to 20 or more
+        std::erase(value, '\n');
+        watch->echoTyped = value;
+        watch->echoPlace = -1;
+        return;
+    }
     const TableLines live(liveEntries());
     const std::string value = std::string(typed) + "\n";
     struct SlotEditor {
@@ -390,6 +410,12 @@ void watchRewrite(Rewrite why, int entry) {
             watch->wrong = "an editor rewrote entry " + std::to_string(entry) + ", no line start";
         return;
     }
+    const bool echoLine = why == Rewrite::echoDeleted ||
+                          (why == Rewrite::accepted && captionOnRow(1, "Echo Description editor"));
+    if (echoLine && why == Rewrite::accepted)
+        watch->echoPlace = place;
+    else if (place == watch->echoPlace || why == Rewrite::echoDeleted)
+        watch->echoTyped.reset();
     if (why == Rewrite::forcedFirst) {
         const int forced = forcedMoodLine(live);
         if (place != forced && watch->wrong.empty())
@@ -400,14 +426,31 @@ void watchRewrite(Rewrite why, int entry) {
         return;
     }
     // What the user accepted is known from the Enters alone; scheme
-    // switches and the echo editor's lines are taken as reported.
-    const bool echoLine = why == Rewrite::echoDeleted ||
-                          (why == Rewrite::accepted && captionOnRow(1, "Echo Description editor"));
+    // switches and the echo editor's lines may change where reported (its
+    // last typed value is checked for at the end).
+    if (why == Rewrite::schemeSwitch) watch->switchExpected = false;
     if (why != Rewrite::schemeSwitch && !echoLine) return;
     // A value accepted earlier on this line is rewritten again.
     watch->expected.erase(place);
     watch->rewritten.resize(static_cast<std::size_t>(live.lines()), false);
     watch->rewritten[static_cast<std::size_t>(place)] = true;
+}
+
+// Enter in the colour editor switches the scheme on the bar whenever a
+// scheme is listed and the table has room for the line the mark makes: the
+// switch must be reported before the next key is read.
+void watchKey(int key, const std::string& screen) {
+    if (!watch) return;
+    if (watch->switchExpected && watch->wrong.empty())
+        watch->wrong = "Enter in the colour editor switched no scheme";
+    watch->switchExpected = false;
+    if (key != keyEnter || !onRow(screen, 1, "VNS: Color Editor")) return;
+    const TableLines live(liveEntries());
+    for (int n = 0; n < live.lines(); ++n)
+        if (live.lineHolds(live.line(n), "Colors")) {
+            watch->switchExpected = live.size() < maxLinePieces;
+            return;
+        }
 }
 
 class WatchScope {
@@ -442,6 +485,14 @@ std::string compareTables(const TableLines& loaded, const TableLines& final, con
         if (n >= final.lines() || final.text(n) != line)
             return "the accepted " + shown(line) + " is not in line " + std::to_string(n) +
                    (n < final.lines() ? ", which holds " + shown(final.text(n)) : "");
+    if (run.echoTyped) {
+        bool found = false;
+        for (int n = 0; n < final.lines() && !found; ++n)
+            found = final.text(n).starts_with("Desc ") &&
+                    final.text(n).find(*run.echoTyped) != std::string::npos;
+        if (!found)
+            return "the accepted echo value " + shown(*run.echoTyped) + " is in no Desc line";
+    }
     for (int n = 0; n < loaded.lines(); ++n) {
         const std::string was = loaded.text(n), now = final.text(n);
         const bool rewritten = static_cast<std::size_t>(n) < run.rewritten.size() &&
