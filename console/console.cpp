@@ -18,9 +18,8 @@ struct ConsoleState {
     int cursorColumn = 1;  // absolute
     int cursorRow = 1;
     int shape = 2;
-    bool fileText = false;      // what is written now is the file's text
-    bool pasteRefused = false;  // the paste under way has rung for a refused character
-    int pendingScan = -1;       // second half of an extended key
+    bool fileText = false;  // what is written now is the file's text
+    int pendingScan = -1;   // second half of an extended key
     // The rest of the keys a click stands for, a handful. A vector: unlike a
     // deque it allocates nothing when made, before main could catch it.
     std::vector<int> clickKeys;
@@ -283,15 +282,11 @@ int readKey(const InputMeaning& meaning) {
             }
             if (key & refusedCharacter) {
                 // A field rings for a character its file cannot hold; a paste
-                // rings once for all of them (pastes with no key between are
-                // one to the console).
-                const bool pasted = (key & pastedKey) != 0;
-                if (meaning.takesPaste() && !(pasted && state.pasteRefused)) backend->bell();
-                state.pasteRefused = pasted;
+                // brings one of them however many it held.
+                if (meaning.takesPaste()) backend->bell();
                 key = 0;
                 continue;
             }
-            if (!isPasted(key)) state.pasteRefused = false;
             if (isPasted(key)) {
                 if (!meaning.takesPaste()) key = 0;
             } else if (isPointer(key)) {

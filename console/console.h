@@ -45,7 +45,7 @@ constexpr int keyEnter = 13, keyEscape = 27, keyBackspace = 8;
 // control code) and a mouse report on a screen cell.
 constexpr int pastedKey = 0x200;
 // A character typed or pasted that the file's code page cannot hold: never a
-// key, only a field's bell (alone, or with pastedKey for one in a paste).
+// key, only a field's bell (alone, or with pastedKey: one for a whole paste).
 constexpr int refusedCharacter = 0x400000;
 constexpr int pointerInput = 0x100000;
 

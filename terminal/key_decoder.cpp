@@ -375,7 +375,8 @@ void KeyDecoder::feedUtf8(std::uint8_t byte) {
     if (std::exchange(utf8Alt_, false)) return;
     const int text = textByte(utf8Value_);
     if (utf8Pasted_) {
-        if (text >= 0) keys_.push_back(pastedKey | text);
+        const bool again = text == refusedCharacter && std::exchange(pasteRefusedSent_, true);
+        if (text >= 0 && !again) keys_.push_back(pastedKey | text);
     } else if (utf8Value_ >= highAltFirst && utf8Value_ < highAltFirst + 7) {
         // Alt+1 to Alt+7 as the terminal's eight-bit Meta sends them.
         keys_.push_back(highAltDigit(static_cast<int>(utf8Value_ - highAltFirst) + 1, text));
@@ -645,6 +646,7 @@ int KeyDecoder::finishCsi(const Csi& csi) {
         pending_.clear();
         overflowed_ = false;
         doubledEscape_ = false;
+        pasteRefusedSent_ = false;
         mode_ = Mode::paste;
         return -1;
     }

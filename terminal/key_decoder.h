@@ -135,8 +135,11 @@ class KeyDecoder {
     int utf8Missing_ = 0;
     std::uint8_t utf8Low_ = 0x80, utf8High_ = 0xBF;
     bool utf8Pasted_ = false;  // the character is part of a paste
-    bool utf8Alt_ = false;     // the character came with Alt: it is dropped
-    bool afterCr_ = false;     // the last byte was a CR: an LF now is its Enter
+    // This paste has sent its one character the code page cannot hold: a
+    // paste rings once, however many it holds.
+    bool pasteRefusedSent_ = false;
+    bool utf8Alt_ = false;  // the character came with Alt: it is dropped
+    bool afterCr_ = false;  // the last byte was a CR: an LF now is its Enter
     bool mouseReports_ = false;
     bool stringEscape_ = false;  // an Escape inside a control string
     bool deviceString_ = false;  // the control string is a DCS, kept in pending_

@@ -218,14 +218,15 @@ TEST(CodePage, SaveWithoutEditsGivesEveryFixtureBackByteForByte) {
 }
 
 // In a field a character the code page cannot hold rings the bell, once for
-// each typed and once for a whole paste, and is never stored; a list takes
-// none and stays quiet.
-TEST(CodePage, RefusedCharacterRingsInAFieldOnlyAndOnceForAPaste) {
+// each typed and once for each paste that held one (the key decoder sends
+// one for a whole paste), and is never stored; a list takes none and stays
+// quiet.
+TEST(CodePage, RefusedCharacterRingsInAFieldOnly) {
     CodePageChoice choice(866);
     ASSERT_TRUE(choice.chosen) << choice.error;
     const int refusedPaste = pastedKey | refusedCharacter;
     SeenAtKeys& backend = startSeeing({refusedCharacter, 'a', refusedCharacter, pastedKey | 'b',
-                                       refusedPaste, pastedKey | 0x86, refusedPaste, key::enter});
+                                       refusedPaste, pastedKey | 0x86, key::enter});
     WindowPtr window = openWindow(11, 5, 60, 12, 15, 1, 15, "", 0);
     drawFrame(*window);
     std::array<char, 12> buffer{};

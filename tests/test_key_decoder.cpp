@@ -289,6 +289,10 @@ const std::vector<Case> pasteCases = {
      "\x1b[200~a\x1b[201~\x1b[A\r\x1b",
      {pasted('a'), ext(scan::up), keyEnter, keyEscape}},
     {"empty", "\x1b[200~\x1b[201~", {}},
+    {"what the code page cannot hold: once for each paste, however many it holds",
+     "\x1b[200~\xe2\x82\xac"
+     "a\xe2\x82\xac\x1b[201~\x1b[200~\xe2\x82\xac\x1b[201~",
+     {pasted(refusedCharacter), pasted('a'), pasted(refusedCharacter)}},
 };
 
 // Mouse reports in SGR form, at the edges of the screen and past them.
