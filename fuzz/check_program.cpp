@@ -438,7 +438,8 @@ void watchRewrite(Rewrite why, int entry) {
 
 // Enter in the colour editor switches the scheme on the bar whenever a
 // scheme is listed and the table has room for the line the mark makes: the
-// switch must be reported before the next key is read.
+// switch must be reported before the next key is read. A scheme is listed by
+// "Colors" in its line's first entry; one further on is text.
 void watchKey(int key, const std::string& screen) {
     if (!watch) return;
     if (watch->switchExpected && watch->wrong.empty())
@@ -447,7 +448,7 @@ void watchKey(int key, const std::string& screen) {
     if (key != keyEnter || !onRow(screen, 1, "VNS: Color Editor")) return;
     const TableLines live(liveEntries());
     for (int n = 0; n < live.lines(); ++n)
-        if (live.lineHolds(live.line(n), "Colors")) {
+        if (live.holds(live.line(n), "Colors")) {
             watch->switchExpected = live.size() < maxLinePieces;
             return;
         }
