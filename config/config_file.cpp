@@ -111,10 +111,12 @@ std::string reason(const std::string& what, int error) {
 }
 
 // Makes room for a new file at path: whatever is there goes, unless it is a
-// directory.
+// directory. A name that cannot be looked at is said with its own error, not
+// as the "File exists" the create would meet.
 std::optional<std::string> clearName(const std::string& path) {
     struct stat st {};
-    if (lstat(path.c_str(), &st) != 0) return std::nullopt;
+    if (lstat(path.c_str(), &st) != 0)
+        return errno == ENOENT ? std::nullopt : std::optional(reason(path, errno));
     if (S_ISDIR(st.st_mode)) return path + " is a directory";
     if (unlink(path.c_str()) != 0) return reason(path, errno);
     return std::nullopt;
@@ -169,7 +171,7 @@ std::optional<std::string> writeFreshFileIn(TemporaryFile& file, const std::stri
                                             std::string_view bytes, mode_t mode,
                                             WrittenFile* written) {
     // Said by its name alone: the directory's whole path would not fit.
-    const std::string said = std::string(linkedNewName + 1) + " in the link's directory";
+    const std::string said = std::string("the link's ") + (linkedNewName + 1);
     const std::string path = directory + linkedNewName;
     auto error = clearOwnLeftover(path, said);
     if (!error) error = createAndFill(file, path, bytes, mode, written, said);

@@ -176,8 +176,7 @@ TEST(ConfigFileSave, TheLinkedDirectoryHoldsOneFixedNewNameClearedOnlyWhenOwn) {
             before["backup.cfg"] = "Mood a\r\n";
         } else {
             EXPECT_EQ(run.topRow.substr(0, notSaved.size()), notSaved) << c.name;
-            EXPECT_EQ(run.topRow,
-                      topRowOf(notSaved + ".cv.cfg.new in the link's directory (File exists)"))
+            EXPECT_EQ(run.topRow, topRowOf(notSaved + "the link's .cv.cfg.new (File exists)"))
                 << c.name;
         }
         EXPECT_EQ(snapshot(dir.path()), before) << c.name;
@@ -185,8 +184,9 @@ TEST(ConfigFileSave, TheLinkedDirectoryHoldsOneFixedNewNameClearedOnlyWhenOwn) {
 }
 
 // Only a name that is gone means the file changed; any other failure to
-// look at cv.cfg, or at the backup.tmp just linked to it, is said as it is.
-TEST(ConfigFileSave, AFailureToLookAtCvCfgOrItsBackupIsReportedAsItself) {
+// look at cv.cfg, at the backup.tmp just linked to it or at a new.cfg left
+// behind, is said as it is.
+TEST(ConfigFileSave, AFailureToLookAtAFileOfTheSaveIsReportedAsItself) {
     struct Case {
         std::string name;
         bool linked;
@@ -204,6 +204,12 @@ TEST(ConfigFileSave, AFailureToLookAtCvCfgOrItsBackupIsReportedAsItself) {
         // The first look clears the name, the second checks the link made.
         {"backup.tmp cannot be looked at", false, [] { failLstatOf("backup.tmp", 2, EIO); },
          "backup.tmp (Input/output error)"},
+        {"a new.cfg left behind cannot be looked at", false,
+         [] {
+             std::ofstream("new.cfg") << "Mood k\r\n";
+             failLstatOf("new.cfg", 1, EIO);
+         },
+         "new.cfg (Input/output error)"},
     };
     for (const auto& c : cases) {
         ScratchDir dir;
@@ -370,6 +376,6 @@ TEST(ConfigFileSave, AnotherUsersLeftoverBesideALinkedFileIsLeftAlone) {
     const auto before = snapshot(dir.path());
     const EditedRun run = asNobody([] { return loadEditAndSave(); });
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.topRow, topRowOf(notSaved + ".cv.cfg.new in the link's directory (File exists)"));
+    EXPECT_EQ(run.topRow, topRowOf(notSaved + "the link's .cv.cfg.new (File exists)"));
     EXPECT_EQ(snapshot(dir.path()), before);
 }
