@@ -166,18 +166,30 @@ TEST(EchoDescriptionEditor, AcceptedFieldsRewriteTheLineAsItWasRead) {
             runEchoDescriptionEditor();
             EXPECT_EQ(tableLines(), (std::vector<std::string>{"Mood first\n", c.line})) << c.line;
         }
-        // An X typed after the description: the rest as read, in the editor's form.
-        std::string rewritten = c.rewritten;
-        if (!c.line.starts_with('%')) {
-            std::size_t end = 36;  // where the editor's form puts the description
-            while (rewritten[end] != ' ') ++end;
-            rewritten[end] = 'X';
+        // An X typed after the description, or after the group alone: the rest
+        // as read, in the editor's form. A full group takes no X, and Enter on
+        // it as shown keeps the line as read.
+        for (const int field : {1, 2}) {
+            std::string rewritten = c.rewritten;
+            if (!c.line.starts_with('%')) {
+                // Where the editor's form puts the description and the group.
+                const std::size_t start = field == 1 ? 36 : 67;
+                std::size_t end = start;
+                while (rewritten[end] != ' ' && rewritten[end] != '\n') ++end;
+                if (field == 2 && end - start == 20)
+                    rewritten = c.line;
+                else
+                    rewritten[end] = 'X';
+            }
+            std::vector<int> script = keys({key::enter});
+            for (int f = 0; f < 3; ++f) script = script + keys({f == field ? "X" : "", key::enter});
+            ScratchDir dir;
+            startHeadless(script + keys({key::escape}));
+            loadConfigText(dir, "Mood first\n" + c.line);
+            runEchoDescriptionEditor();
+            EXPECT_EQ(tableLines(), (std::vector<std::string>{"Mood first\n", rewritten}))
+                << c.line << " field " << field;
         }
-        ScratchDir dir;
-        startHeadless(keys({key::enter, key::enter, 'X', key::enter, key::enter, key::escape}));
-        loadConfigText(dir, "Mood first\n" + c.line);
-        runEchoDescriptionEditor();
-        EXPECT_EQ(tableLines(), (std::vector<std::string>{"Mood first\n", rewritten})) << c.line;
     }
 }
 
