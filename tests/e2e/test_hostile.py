@@ -88,10 +88,13 @@ class HostileFiles(unittest.TestCase):
         self.skip_under_sanitizer()
         sample = read(SAMPLE)
         outcomes = {}
-        # Up from below the loader's need until the first whole start: how far
-        # that is depends on the build (a debug build needs more).
+        # Up from below the loader's need until well past the first whole
+        # start: how far that is depends on the build (a debug build needs
+        # more), and a start that falls back to the C locale, whose file it
+        # could not map, can come below a range that still runs out.
+        first_start = None
         for limit in range(2800, 16000, 40):
-            if "started" in outcomes.values():
+            if first_start is not None and limit > first_start + 1200:
                 break
             shell, args = limited(f"ulimit -v {limit}")
             with self.subTest(limit=limit), Session(shell, args=args,
@@ -106,6 +109,8 @@ class HostileFiles(unittest.TestCase):
                         s.send(" ")
                 if not s.exited():
                     outcomes[limit] = "started"
+                    if first_start is None:
+                        first_start = limit
                     continue
                 status = s.wait_for_exit()
                 outcomes[limit] = status
