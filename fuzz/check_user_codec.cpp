@@ -35,59 +35,43 @@ struct FieldView {
     std::span<char> buffer;
 };
 
-FieldView field(UserRecord& r, int k) {
-    auto of = [](auto& f) {
-        return FieldView{std::string_view(f.c_str(), strnlen(f.c_str(), f.capacity + 1)),
-                         f.capacity + 1, f.buffer()};
-    };
+// Calls visit with field k (1 to 10) of the record; the fields differ in
+// width, so each has a type of its own.
+template <class Visit>
+decltype(auto) withField(UserRecord& r, int k, Visit visit) {
     switch (k) {
         case 1:
-            return of(r.name);
+            return visit(r.name);
         case 2:
-            return of(r.address);
+            return visit(r.address);
         case 3:
-            return of(r.routeTo);
+            return visit(r.routeTo);
         case 4:
-            return of(r.areaFixPwd);
+            return visit(r.areaFixPwd);
         case 5:
-            return of(r.pktPwd);
+            return visit(r.pktPwd);
         case 6:
-            return of(r.highbit);
+            return visit(r.highbit);
         case 7:
-            return of(r.comment);
+            return visit(r.comment);
         case 8:
-            return of(r.arealist);
+            return visit(r.arealist);
         case 9:
-            return of(r.packType);
+            return visit(r.packType);
         default:
-            return of(r.replyAddr);
+            return visit(r.replyAddr);
     }
 }
 
+FieldView field(UserRecord& r, int k) {
+    return withField(r, k, [](auto& f) {
+        return FieldView{std::string_view(f.c_str(), strnlen(f.c_str(), f.capacity + 1)),
+                         f.capacity + 1, f.buffer()};
+    });
+}
+
 void setField(UserRecord& r, int k, std::string_view text) {
-    auto set = [&](auto& f) { f = text; };
-    switch (k) {
-        case 1:
-            return set(r.name);
-        case 2:
-            return set(r.address);
-        case 3:
-            return set(r.routeTo);
-        case 4:
-            return set(r.areaFixPwd);
-        case 5:
-            return set(r.pktPwd);
-        case 6:
-            return set(r.highbit);
-        case 7:
-            return set(r.comment);
-        case 8:
-            return set(r.arealist);
-        case 9:
-            return set(r.packType);
-        default:
-            return set(r.replyAddr);
-    }
+    withField(r, k, [&](auto& f) { f = text; });
 }
 
 bool isBlank(char c) {
