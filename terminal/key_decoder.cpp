@@ -431,10 +431,21 @@ void KeyDecoder::feedString(std::uint8_t byte) {
     if (pending_.size() < longestKept) pending_ += static_cast<char>(byte);
 }
 
-// A whole DCS string in pending_. "1$r" and the cursor style ("2 q") is the
-// answer to the cursor style query; "0$r" says the terminal keeps none.
+// A whole DCS or OSC string in pending_. "1$r" and the cursor style ("2 q")
+// is the answer to the cursor style query; "0$r" says the terminal keeps
+// none. "12;" and a colour ("rgb:ffff/0000/0000") answers the cursor colour
+// query; the colour is kept only in that plain form, as it is sent back.
 void KeyDecoder::noteDeviceString() {
     const std::string_view text = pending_;
+    if (text.starts_with("12;") && text.size() > 3 && text.size() < longestKept) {
+        const std::string_view colour = text.substr(3);
+        if (std::all_of(colour.begin(), colour.end(), [](char c) {
+                return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                       c == ':' || c == '/' || c == '#';
+            }))
+            cursorColour_ = colour;
+        return;
+    }
     if (!text.starts_with("1$r") || !text.ends_with(" q")) return;
     const std::string_view style = text.substr(3, text.size() - 5);
     if (style.empty() || style.size() > 2 ||
@@ -579,7 +590,7 @@ void KeyDecoder::feedEscape(std::uint8_t byte, bool longerKnown) {
         pending_.clear();
         stringEscape_ = false;
         mode_ = Mode::string;
-        deviceString_ = byte == 'P';
+        deviceString_ = byte == 'P' || byte == ']';
     } else {
         complete(altKey(byte), longerKnown);
     }

@@ -55,6 +55,9 @@ class KeyDecoder {
     // The cursor style (DECSCUSR's number) the terminal reported in answer
     // to DECRQSS; unanswered until then.
     int cursorStyleAnswer() const { return cursorStyle_; }
+    // The cursor colour the terminal reported in answer to OSC 12 ?, as it
+    // said it ("rgb:ffff/0000/0000"); empty until then.
+    const std::string& cursorColourAnswer() const { return cursorColour_; }
 
     void feed(std::uint8_t byte);
     void feed(std::string_view bytes);
@@ -142,9 +145,10 @@ class KeyDecoder {
     bool afterCr_ = false;  // the last byte was a CR: an LF now is its Enter
     bool mouseReports_ = false;
     bool stringEscape_ = false;  // an Escape inside a control string
-    bool deviceString_ = false;  // the control string is a DCS, kept in pending_
+    bool deviceString_ = false;  // the control string is a DCS or OSC, kept in pending_
     std::string x10_;
     bool protocolFlags_ = false;  // the keyboard protocol's flags were reported
     int protocolAnswer_ = unanswered;
     int cursorStyle_ = unanswered;
+    std::string cursorColour_;
 };

@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -41,11 +42,28 @@ constexpr int outputFd = 1;
 
 struct RestoreData {
     termios shellModes{};
-    char text[1024] = {};  // normal cursor, attributes off, leave alternate screen
+    char text[1024] = {};  // modes off, the plain look, leave the alternate screen
     std::size_t length = 0;
     bool consoleSpeaker = false;
 };
 RestoreData restoreData;
+
+// The answers to the start-up questions have not all been read: the device
+// attributes, asked last, have not come.
+volatile sig_atomic_t repliesOwed = 0;
+
+// What was read while waiting for those answers on the way to a stop: the
+// answers and any key typed meanwhile, for the decoder once the run goes on.
+// Written by the stop handler, taken with its signal blocked.
+struct HeldInput {
+    unsigned char bytes[512] = {};
+    std::size_t length = 0;
+};
+HeldInput heldInput;
+
+// The terminal took no output for the whole bound of a restore: nothing more
+// is written to it, so no later byte lands while the mode resets did not.
+volatile sig_atomic_t terminalStalled = 0;
 
 volatile sig_atomic_t resizePending = 0;
 
@@ -66,8 +84,6 @@ TerminalModes modesFor(const TerminalInfo& info) {
     // Alt+digit as Escape and the digit rather than one eight-bit byte:
     // xterm's metaSendsEscape, with its setting before saved and put back.
     if (info.xtermLike) modes.add("\x1b[?1036s\x1b[?1036h", "\x1b[?1036r");
-    if (!info.cursorColour.empty() && !info.cursorColourReset.empty())
-        modes.add(info.cursorColour, info.cursorColourReset);
     // Pasted text comes bracketed, so it can never press a key.
     if (!info.pasteOn.empty() && !info.pasteOff.empty()) modes.add(info.pasteOn, info.pasteOff);
     // Clicks and the wheel, in the SGR form that has no column limit. Only
@@ -96,36 +112,128 @@ constexpr std::string_view cursorStyleQuery = "\x1bP$q q\x1b\\";
 // The terminal's own style, where it could not say which it had: VTE, kitty,
 // foot and xterm.js take 0 as the user's setting.
 constexpr std::string_view cursorStyleDefault = "\x1b[0 q";
+// The cursor colour asked for in the same way (OSC 12), and the form that
+// sets the answer back.
+constexpr std::string_view cursorColourQuery = "\x1b]12;?\x07";
+std::string cursorColourSetting(const std::string& colour) {
+    return "\x1b]12;" + colour + "\x07";
+}
 volatile sig_atomic_t resumePending = 0;
 
 constexpr int fatalSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
+// Milliseconds on the monotonic clock (clock_gettime is async-signal-safe).
+long long nowMs() {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
 // A terminal left non-blocking (by another program on it) answers EAGAIN
-// when its buffer is full: wait for it to take more, but not for ever, as a
-// stopped terminal never will.
-void writeAll(const char* text, std::size_t length) {
-    int waits = 0;
+// while it takes no more: a write waits for it in poll, but only so long, as
+// a stopped reader may never come back. The whole restore shares one wait;
+// a picture gets a shorter one.
+constexpr int restoreWaitMs = 5000;
+constexpr int drawWaitMs = 2000;
+
+enum class Written { whole, timedOut, failed };
+
+Written writeBefore(const char* text, std::size_t length, long long deadline) {
     while (length > 0) {
         const ssize_t n = ::write(outputFd, text, length);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && waits++ < 20) {
-            pollfd out{outputFd, POLLOUT, 0};
-            ::poll(&out, 1, 100);
+        if (n > 0) {
+            text += n;
+            length -= static_cast<std::size_t>(n);
             continue;
         }
+        if (n < 0 && errno == EINTR) continue;
+        if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return Written::failed;
+        const long long left = deadline - nowMs();
+        if (left <= 0) return Written::timedOut;
+        pollfd out{outputFd, POLLOUT, 0};
+        ::poll(&out, 1, static_cast<int>(left));
+    }
+    return Written::whole;
+}
+
+// The restore could not be written: the program ends (or stops) without
+// writing more, and says why on standard error, which may well be that same
+// terminal, so it is tried once and only where it takes the text at once.
+void noteStalled() {
+    if (terminalStalled) return;
+    terminalStalled = 1;
+    constexpr char message[] =
+        "varnoset: the terminal took no output for 5 seconds, so its modes were not given back "
+        "(the command reset restores them)\n";
+    pollfd error{2, POLLOUT, 0};
+    if (::poll(&error, 1, 0) == 1 && (error.revents & POLLOUT))
+        if (::write(2, message, sizeof message - 1) < 0) return;
+}
+
+// Writes restore text within the restore's wait; false when it did not all
+// go out. Once one has stalled, nothing more is written.
+bool writeRestore(const char* text, std::size_t length, long long deadline) {
+    if (terminalStalled) return false;
+    const Written written = writeBefore(text, length, deadline);
+    if (written == Written::timedOut) noteStalled();
+    return written == Written::whole;
+}
+
+// Whether the terminal is the program's to use: it is in the terminal's
+// foreground process group, or that cannot be told (the terminal is gone or
+// is not the controlling one). Async-signal-safe.
+bool inForeground() {
+    const pid_t group = ::tcgetpgrp(outputFd);
+    return group < 0 || group == ::getpgrp();
+}
+
+// How long a way out waits for the answers to the start-up questions that
+// have not come, so they are not left for the shell to read as typed text.
+constexpr int replyWaitMs = 300;
+
+// One step through the device attributes' answer, Escape [ ? parameters c:
+// the state after byte, 4 once it is whole.
+int attributesAnswerStep(int state, unsigned char byte) {
+    if (byte == 0x1b) return 1;
+    if (state == 1) return byte == '[' ? 2 : 0;
+    if (state == 2) return byte == '?' ? 3 : 0;
+    if (state == 3 && byte == 'c') return 4;
+    return state == 3 && byte >= '0' && byte <= ';' ? 3 : 0;
+}
+
+// Reads the answers still owed into heldInput, up to the device attributes
+// that end them or for replyWaitMs at most. A byte at a time, so nothing
+// after them is taken: what the user types after a stop is the shell's.
+// Async-signal-safe.
+void awaitReplies() {
+    if (!repliesOwed) return;
+    repliesOwed = 0;
+    const long long deadline = nowMs() + replyWaitMs;
+    int state = 0;
+    while (state != 4 && heldInput.length < sizeof heldInput.bytes) {
+        const long long left = deadline - nowMs();
+        if (left <= 0) return;
+        pollfd input{inputFd, POLLIN, 0};
+        const int ready = ::poll(&input, 1, static_cast<int>(left));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0 || !(input.revents & POLLIN)) return;
+        unsigned char byte = 0;
+        const ssize_t n = ::read(inputFd, &byte, 1);
+        if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return;
-        text += n;
-        length -= static_cast<std::size_t>(n);
+        heldInput.bytes[heldInput.length++] = byte;
+        state = attributesAnswerStep(state, byte);
     }
 }
 
-// Async-signal-safe: write(2), ioctl(2) and tcsetattr(3) only.
+// Async-signal-safe: write(2), poll(2), ioctl(2) and tcsetattr(3) only.
 void restoreFromSignal() {
 #ifdef __linux__
     if (restoreData.consoleSpeaker) ::ioctl(outputFd, KIOCSOUND, 0);
 #endif
-    writeAll(restoreData.text, restoreData.length);
-    ::tcsetattr(outputFd, TCSADRAIN, &restoreData.shellModes);
+    const bool whole = writeRestore(restoreData.text, restoreData.length, nowMs() + restoreWaitMs);
+    // Draining output that never goes would wait for ever.
+    ::tcsetattr(outputFd, whole ? TCSADRAIN : TCSANOW, &restoreData.shellModes);
 }
 
 void unblock(int signalNumber) {
@@ -136,7 +244,13 @@ void unblock(int signalNumber) {
 }
 
 extern "C" void onFatalSignal(int signalNumber) {
-    restoreFromSignal();
+    // In the background (ended while stopped: kill %1) the terminal is the
+    // shell's, its modes given back at the stop; writing to it or setting its
+    // modes from there would stop the program again rather than end it.
+    if (inForeground()) {
+        awaitReplies();
+        restoreFromSignal();
+    }
     struct sigaction action {};
     action.sa_handler = SIG_DFL;
     sigemptyset(&action.sa_mask);
@@ -147,7 +261,10 @@ extern "C" void onFatalSignal(int signalNumber) {
 
 extern "C" void onStop(int) {
     const int savedErrno = errno;
-    restoreFromSignal();
+    if (inForeground()) {
+        awaitReplies();
+        restoreFromSignal();
+    }
     struct sigaction ours {};
     struct sigaction action {};
     action.sa_handler = SIG_DFL;
@@ -274,11 +391,19 @@ class TerminalBackend final : public Backend {
     void draw();
     void drawTooSmall();
     void send(const std::string& bytes);
-    // The modes undone, the cursor shown, attributes and colours off.
-    std::string resetText() const { return cursorStyleBack_ + modes_.off + plainLook_; }
-    std::string modesOn() const { return modes_.on + cursorStyleSet_; }
+    // The modes undone, the cursor shown, attributes and colours off, then
+    // the user's cursor colour and style back: after the normal-cursor
+    // string, whose CSI ? 12 l (xterm's) would take the blink out of the
+    // style, and before leaving the alternate screen, where libvterm keeps a
+    // style of its own.
+    std::string resetText() const {
+        return modes_.off + plainLook_ + cursorColourBack_ + cursorStyleBack_;
+    }
+    std::string modesOn() const { return modes_.on + cursorColourSet_ + cursorStyleSet_; }
     void setRestoreText();
-    void settleCursorStyle();
+    void takeInput(const unsigned char* bytes, std::size_t length);
+    void takeHeldInput();
+    void settleAnswers();
     void enableKeyboardProtocol();
     bool actOnControl(int key);
     int onScreen(int pointer) const;
@@ -302,9 +427,13 @@ class TerminalBackend final : public Backend {
     // The field cursor's style as set while the program runs, and what gives
     // the user's back; both empty where the program sets none.
     std::string cursorStyleSet_, cursorStyleBack_;
-    std::string fieldCursorStyle_;    // DECSCUSR for the field, from Ss or the answer
-    bool cursorStyleSettled_ = true;  // the answer is in, or none was asked
-    int viewTop_ = 0;                 // screen rows the terminal's top leaves out
+    std::string fieldCursorStyle_;  // DECSCUSR for the field, from Ss or the answer
+    bool asksCursorStyle_ = false;
+    // The field cursor's colour and what gives the user's back (the answer,
+    // or Cr where the terminal gave none); both empty where none is set.
+    std::string cursorColourSet_, cursorColourBack_;
+    bool answersSettled_ = false;  // the device attributes, asked last, came
+    int viewTop_ = 0;              // screen rows the terminal's top leaves out
     termios programModes_{};
     TerminalModes modes_;
 
@@ -380,7 +509,11 @@ void TerminalBackend::keepStrings(const TerminalInfo& info, std::string_view ter
     cursorStyleSet_ = info.cursorStyle;
     if (!cursorStyleSet_.empty()) cursorStyleBack_ = cursorStyleDefault;
     fieldCursorStyle_ = info.cursorStyle.empty() ? "\x1b[4 q" : info.cursorStyle;
-    cursorStyleSettled_ = !info.asksCursorStyle;
+    asksCursorStyle_ = info.asksCursorStyle;
+    if (!info.cursorColour.empty() && !info.cursorColourReset.empty()) {
+        cursorColourSet_ = info.cursorColour;
+        cursorColourBack_ = info.cursorColourReset;
+    }
     // Without an alternate screen the picture would stay behind.
     leaveScreen_ = alternateScreen_ ? info.leaveAlternateScreen : info.clearScreen;
     setRestoreText();
@@ -414,20 +547,27 @@ bool TerminalBackend::startCurses(const char* term, std::string& error) {
     // comes first, so the cursor style set next belongs to it (libvterm keeps
     // the style per screen with mode 1049).
     keypad(stdscr, FALSE);
-    send((cursorStyleSettled_ ? std::string() : std::string(cursorStyleQuery)) + modesOn() +
-         std::string(keyboardQuery));
+    // The user's cursor style and colour are asked for before they are set.
+    std::string questions;
+    if (asksCursorStyle_) questions += cursorStyleQuery;
+    if (!cursorColourSet_.empty()) questions += cursorColourQuery;
+    repliesOwed = 1;
+    send(questions + modesOn() + std::string(keyboardQuery));
     return true;
 }
 
 // Eight-bit input for UTF-8, and no XON/XOFF: Ctrl-S would seem to hang.
 // No newline translation on output: the writer moves down with cud1, which
-// is a line feed on most terminals.
+// is a line feed on most terminals. No signals from the line discipline: it
+// would make a pasted Ctrl-C one, before the paste could be read; the
+// program reads the interrupt, quit and suspend characters itself.
 void TerminalBackend::setProgramModes() {
     termios modes{};
     if (::tcgetattr(outputFd, &modes) == 0) {
         modes.c_iflag &= ~static_cast<tcflag_t>(ISTRIP | IXON);
         modes.c_cflag = (modes.c_cflag & ~static_cast<tcflag_t>(CSIZE)) | CS8;
         modes.c_oflag &= ~static_cast<tcflag_t>(ONLCR);
+        modes.c_lflag &= ~static_cast<tcflag_t>(ISIG);
         ::tcsetattr(outputFd, TCSADRAIN, &modes);
         def_prog_mode();
     }
@@ -483,7 +623,9 @@ void TerminalBackend::feedTerminfoKeys(const TerminalInfo& info) {
 void TerminalBackend::send(const std::string& bytes) {
     if (bytes.empty()) return;
     SignalBlock block;
-    writeAll(bytes.data(), bytes.size());
+    // What the terminal shows is unsure after a write cut short.
+    if (writeBefore(bytes.data(), bytes.size(), nowMs() + drawWaitMs) != Written::whole && writer_)
+        writer_->forget();
 }
 
 // What the signal handlers write: every mode's reset, the plain look, and
@@ -502,40 +644,69 @@ void TerminalBackend::enableKeyboardProtocol() {
         SignalBlock block;
         modes_.add(std::string(keyboardPush), std::string(keyboardPop));
         setRestoreText();
-        writeAll(keyboardPush.data(), keyboardPush.size());
     }
+    send(std::string(keyboardPush));
     keyboardProtocol_ = true;
     decoder_.setUnambiguousEscape(true);
 }
 
-// The device attributes came, after the cursor style if the terminal had one
-// to report: that style is given back on the way out. A terminal that
-// reports one takes DECSCUSR, so the field's style is set there even where
-// the description has no Ss (kitty).
-void TerminalBackend::settleCursorStyle() {
-    cursorStyleSettled_ = true;
-    const int reported = decoder_.cursorStyleAnswer();
-    SignalBlock block;
-    if (reported != KeyDecoder::unanswered) {
-        cursorStyleBack_ = "\x1b[" + std::to_string(reported) + " q";
-        if (cursorStyleSet_.empty()) {
-            cursorStyleSet_ = fieldCursorStyle_;
-            writeAll(cursorStyleSet_.data(), cursorStyleSet_.size());
-        }
-    }
-    setRestoreText();
+// Bytes from the terminal, for the decoder. Those of one read were sent
+// before the terminal could see a push: only those read after it are in the
+// protocol.
+void TerminalBackend::takeInput(const unsigned char* bytes, std::size_t length) {
+    for (std::size_t i = 0; i < length; ++i) decoder_.feed(bytes[i]);
+    if (!answersSettled_ && decoder_.keyboardProtocolAnswer() != KeyDecoder::unanswered)
+        settleAnswers();
 }
 
-// Under the protocol the terminal sends Ctrl-C, Ctrl-\ and Ctrl-Z as
-// sequences, which the line discipline never sees: they get the meaning it
-// would have given them. True when the key was one of them.
+// What a stop read while it waited for the answers, in the order it came.
+void TerminalBackend::takeHeldInput() {
+    HeldInput held;
+    {
+        SignalBlock block;
+        held = heldInput;
+        heldInput.length = 0;
+    }
+    takeInput(held.bytes, held.length);
+}
+
+// The device attributes came, after every other answer the terminal had:
+// the keyboard protocol, and the user's cursor style and colour, given back
+// on the way out. A terminal that reports a style takes DECSCUSR, so the
+// field's style is set there even where the description has no Ss (kitty).
+void TerminalBackend::settleAnswers() {
+    answersSettled_ = true;
+    repliesOwed = 0;
+    if (decoder_.keyboardProtocolAnswer() == 1) enableKeyboardProtocol();
+    std::string set;
+    {
+        SignalBlock block;
+        if (const int reported = decoder_.cursorStyleAnswer(); reported != KeyDecoder::unanswered) {
+            cursorStyleBack_ = "\x1b[" + std::to_string(reported) + " q";
+            if (cursorStyleSet_.empty()) set = cursorStyleSet_ = fieldCursorStyle_;
+        }
+        // Where the terminal said its colour, that is set back rather than
+        // its default (Cr), which may not be what the user had.
+        if (const std::string& colour = decoder_.cursorColourAnswer();
+            !cursorColourSet_.empty() && !colour.empty())
+            cursorColourBack_ = cursorColourSetting(colour);
+        setRestoreText();
+    }
+    send(set);
+}
+
+// Ctrl-C, Ctrl-\ and Ctrl-Z as the terminal's settings name them (stty's
+// intr, quit and susp), read as keys since the line discipline makes no
+// signals: they get the meaning it would have given them, for the whole
+// process group as it would, where the shell had that on. A pasted one
+// never comes here, nor one the settings disable. True when the key was one.
 bool TerminalBackend::actOnControl(int key) {
-    if (!keyboardProtocol_ || !(programModes_.c_lflag & ISIG)) return false;
+    if (!(restoreData.shellModes.c_lflag & ISIG)) return false;
     const std::pair<int, int> signalKeys[] = {{VINTR, SIGINT}, {VQUIT, SIGQUIT}, {VSUSP, SIGTSTP}};
     for (const auto& [index, signalNumber] : signalKeys) {
         const cc_t c = programModes_.c_cc[index];
         if (c == _POSIX_VDISABLE || key != c) continue;
-        ::raise(signalNumber);
+        ::kill(0, signalNumber);
         return true;
     }
     return false;
@@ -577,10 +748,22 @@ void TerminalBackend::draw() {
     send(writer_->update(wanted_, cursorColumn_, cursorRow_, cursorShape_, viewTop_));
 }
 
+// Back from a stop outside the terminal's foreground (bg): nothing is drawn
+// or read until the program is in it again. It stops itself, as a read
+// from the background would stop it; where such a stop is discarded (an
+// orphaned process group) it looks again now and then.
+void waitForForeground() {
+    while (!inForeground()) {
+        ::raise(SIGTTIN);
+        if (!inForeground()) ::poll(nullptr, 0, 200);
+    }
+}
+
 void TerminalBackend::actOnSignals() {
     const bool resumed = resumePending != 0;
     const bool resized = resizePending != 0;
     if (!resumed && !resized) return;
+    if (resumed) waitForForeground();
     resumePending = 0;
     resizePending = 0;
     const int oldColumns = columns_, oldRows = rows_;
@@ -594,10 +777,12 @@ void TerminalBackend::actOnSignals() {
     if (resumed) {
         // The stop handler gave the terminal back: take it again, undo what
         // the shell or another program may have left set, and repaint.
+        terminalStalled = 0;
         ::tcsetattr(outputFd, TCSADRAIN, &programModes_);
         std::string again = enterScreen_ + modesOn();
         if (!scrollRegion_.empty()) again += expandCapability(scrollRegion_, 0, rows_ - 1);
         send(again);
+        takeHeldInput();
     }
     // A resize signal that leaves the size as it was changes nothing on the
     // terminal: the picture stays, and nothing is sent. The first one, from
@@ -659,15 +844,8 @@ int TerminalBackend::nextKey() {
             unsigned char buffer[256];
             const ssize_t n = ::read(inputFd, buffer, sizeof buffer);
             if (n > 0) {
-                for (ssize_t i = 0; i < n; ++i) decoder_.feed(buffer[i]);
+                takeInput(buffer, static_cast<std::size_t>(n));
                 idleCarryMicroseconds_ = 0;
-                // Bytes of this read were sent before the terminal could see
-                // a push: only those read after it are in the protocol.
-                if (!keyboardProtocol_ && decoder_.keyboardProtocolAnswer() == 1)
-                    enableKeyboardProtocol();
-                if (!cursorStyleSettled_ &&
-                    decoder_.keyboardProtocolAnswer() != KeyDecoder::unanswered)
-                    settleCursorStyle();
                 continue;
             }
             if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
@@ -716,40 +894,40 @@ void TerminalBackend::leave(const ScreenImage& cells, ExitView view) {
     if (!started_ || left_) return;
     left_ = true;
     silence();
-    {
-        SignalBlock block;
-        // Curses never drew, so it would not know to show the cursor or to
-        // turn the colours off before it gives the terminal back.
-        const std::string plain = resetText();
-        writeAll(plain.data(), plain.size());
-        endwin();
-        delscreen(screen_);
-        screen_ = nullptr;
-        std::fflush(stdout);
-        ::tcsetattr(outputFd, TCSADRAIN, &restoreData.shellModes);
-        restoreHandlers();
+    SignalBlock block;
+    awaitReplies();
+    // Curses never drew and is left without its own end: that would write
+    // the same again, and wait for a terminal that takes nothing without end.
+    // The restore is written here, under one wait for the whole of it.
+    const long long deadline = nowMs() + restoreWaitMs;
+    const std::string off = resetText() + (alternateScreen_ ? leaveScreen_ : std::string());
+    const bool whole = writeRestore(off.data(), off.size(), deadline);
+    delscreen(screen_);
+    screen_ = nullptr;
+    ::tcsetattr(outputFd, whole ? TCSADRAIN : TCSANOW, &restoreData.shellModes);
+    restoreHandlers();
+    if (!whole) return;
 
-        std::string after;
-        if (view == ExitView::cleared || !alternateScreen_) after = clearScreen_;
-        if (view == ExitView::keepTopRow) {
-            std::string row;
-            int kept = 0;
-            for (int x = 0; x < screenColumns; ++x) {
-                const std::uint8_t byte = cells[x * 2];
-                if (byte != 0 && byte != ' ' && byte != 255) kept = x + 1;
-            }
-            for (int x = 0; x < kept; ++x) {
-                const std::uint8_t byte = cells[x * 2];
-                if (utf8_) {
-                    row += cellUtf8(byte, cells.fileText[x]);
-                } else {
-                    row += asciiGlyph(byte);
-                }
-            }
-            after += row + "\n";
+    std::string after;
+    if (view == ExitView::cleared || !alternateScreen_) after = clearScreen_;
+    if (view == ExitView::keepTopRow) {
+        std::string row = "\r";
+        int kept = 0;
+        for (int x = 0; x < screenColumns; ++x) {
+            const std::uint8_t byte = cells[x * 2];
+            if (byte != 0 && byte != ' ' && byte != 255) kept = x + 1;
         }
-        writeAll(after.data(), after.size());
+        for (int x = 0; x < kept; ++x) {
+            const std::uint8_t byte = cells[x * 2];
+            if (utf8_) {
+                row += cellUtf8(byte, cells.fileText[x]);
+            } else {
+                row += asciiGlyph(byte);
+            }
+        }
+        after += row + "\n";
     }
+    writeRestore(after.data(), after.size(), deadline);
 }
 
 }  // namespace

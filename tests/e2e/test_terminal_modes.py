@@ -30,10 +30,13 @@ MENU = b"F1: Edit Mood Kludges"
 
 def modes():
     """The strings that set the modes, and the one that undoes them all."""
-    colour = capability(TERM, "Cs").replace(b"%p1%s", b"rgb:ff/ff/55")
-    on = META_ON + colour
-    off = capability(TERM, "Cr") + META_OFF
-    return on, off
+    return META_ON, META_OFF
+
+
+def cursor_colour():
+    """The field cursor's colour (Cs), and what gives the terminal's back
+    where it did not say which it had (Cr)."""
+    return capability(TERM, "Cs").replace(b"%p1%s", b"rgb:ff/ff/55"), capability(TERM, "Cr")
 
 
 # The field's cursor style (Ss with 4), and, where the terminal did not say
@@ -80,6 +83,10 @@ class TerminalModes(unittest.TestCase):
         self.assertEqual(output.count(STYLE_SET), times_set, "cursor style set")
         self.assertEqual(output.count(STYLE_BACK), times_set, "cursor style given back")
         self.assertGreater(output.rfind(STYLE_BACK), output.rfind(STYLE_SET))
+        colour, colour_back = cursor_colour()
+        self.assertEqual(output.count(colour), times_set, "cursor colour set")
+        self.assertEqual(output.count(colour_back), times_set, "cursor colour given back")
+        self.assertGreater(output.rfind(colour_back), output.rfind(colour))
         self.assertNotIn(capability(TERM, "Se"), output, "Se's steady block never sent")
 
     def test_every_way_out_gives_the_modes_back(self):
