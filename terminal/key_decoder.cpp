@@ -437,7 +437,8 @@ void KeyDecoder::feedString(std::uint8_t byte) {
 // query; the colour is kept only in that plain form, as it is sent back.
 void KeyDecoder::noteDeviceString() {
     const std::string_view text = pending_;
-    if (text.starts_with("12;") && text.size() > 3 && text.size() < longestKept) {
+    if (operatingSystemString_) {
+        if (!text.starts_with("12;") || text.size() == 3 || text.size() >= longestKept) return;
         const std::string_view colour = text.substr(3);
         if (std::all_of(colour.begin(), colour.end(), [](char c) {
                 return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
@@ -591,6 +592,7 @@ void KeyDecoder::feedEscape(std::uint8_t byte, bool longerKnown) {
         stringEscape_ = false;
         mode_ = Mode::string;
         deviceString_ = byte == 'P' || byte == ']';
+        operatingSystemString_ = byte == ']';
     } else {
         complete(altKey(byte), longerKnown);
     }

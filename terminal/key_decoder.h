@@ -144,8 +144,9 @@ class KeyDecoder {
     bool utf8Alt_ = false;  // the character came with Alt: it is dropped
     bool afterCr_ = false;  // the last byte was a CR: an LF now is its Enter
     bool mouseReports_ = false;
-    bool stringEscape_ = false;  // an Escape inside a control string
-    bool deviceString_ = false;  // the control string is a DCS or OSC, kept in pending_
+    bool stringEscape_ = false;           // an Escape inside a control string
+    bool deviceString_ = false;           // the control string is a DCS or OSC, kept in pending_
+    bool operatingSystemString_ = false;  // it is an OSC
     std::string x10_;
     bool protocolFlags_ = false;  // the keyboard protocol's flags were reported
     int protocolAnswer_ = unanswered;

@@ -440,6 +440,27 @@ TEST(KeyDecoder, CursorStyleAnswer) {
     }
 }
 
+TEST(KeyDecoder, CursorColourAnswer) {
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::string colour;
+    } answers[] = {
+        {"ended by BEL", "\x1b]12;rgb:ffff/0000/0000\x07", "rgb:ffff/0000/0000"},
+        {"ended by ST", "\x1b]12;#ff0000\x1b\\", "#ff0000"},
+        {"another colour's answer", "\x1b]11;rgb:0/0/0\x07", ""},
+        {"the question itself", "\x1b]12;?\x07", ""},
+        {"a character never sent back", "\x1b]12;rgb:ff/00/00;\x07", ""},
+        {"as a DCS", "\x1bP12;rgb:ff/00/00\x1b\\", ""},
+    };
+    for (const auto& a : answers) {
+        KeyDecoder decoder;
+        decoder.feed("a" + a.bytes + "b");
+        EXPECT_EQ(decoder.cursorColourAnswer(), a.colour) << a.name;
+        EXPECT_EQ(drain(decoder), (std::vector<int>{'a', 'b'})) << a.name;
+    }
+}
+
 TEST(KeyDecoder, KeyboardProtocolAnswer) {
     const struct {
         const char* name;

@@ -51,14 +51,17 @@ class Session:
     The pty plays a terminal that answers the cursor position and device
     attributes requests and, with keyboard_protocol, the progressive keyboard
     protocol's query; keyboard_flags is its stack of pushed flags. With
-    cursor_style (DECSCUSR's number) it answers the cursor style query too."""
+    cursor_style (DECSCUSR's number) it answers the cursor style query too,
+    and with cursor_colour (such as "rgb:ffff/0000/0000") the cursor colour
+    query (OSC 12 ?)."""
 
     def __init__(self, argv, term, files=(), env_extra=None, keyboard_protocol=False,
-                 contents=None, cursor_style=None):
+                 contents=None, cursor_style=None, cursor_colour=None):
         """files are (source path, name) copies; contents maps a name to the
         bytes the file is to hold."""
         self.keyboard_protocol = keyboard_protocol
         self.cursor_style = cursor_style
+        self.cursor_colour = cursor_colour
         self.keyboard_flags = []
         self._tail = b""  # the end of the output, where a request may be cut
         self.workdir = tempfile.mkdtemp(prefix="varnoset-bench-")
@@ -128,10 +131,15 @@ class Session:
         split between two reads is answered once it is whole."""
         seen = self._tail + data
         last = 0
-        for match in re.finditer(rb"\x1b\[(6n|c|\?u|>(\d*)u|<(\d*)u)|\x1bP\$q q\x1b\\", seen):
+        for match in re.finditer(
+                rb"\x1b\[(6n|c|\?u|>(\d*)u|<(\d*)u)|\x1bP\$q q\x1b\\|(\x1b\]12;\?(?:\x07|\x1b\\))",
+                seen):
             last = match.end()
             what = match.group(1)
-            if what is None:
+            if match.group(4):
+                if self.cursor_colour is not None:
+                    os.write(self.fd, b"\x1b]12;%s\x07" % self.cursor_colour.encode())
+            elif what is None:
                 if self.cursor_style is not None:
                     os.write(self.fd, b"\x1bP1$r%d q\x1b\\" % self.cursor_style)
             elif what == b"6n":

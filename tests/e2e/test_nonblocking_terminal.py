@@ -4,6 +4,12 @@ back whole. A seam (tests/seams/write_seam.cpp, loaded with LD_PRELOAD) makes
 the first write that turns mouse reporting off fail so, and says whether
 that text was written in the end.
 
+And a reader that stops at the exit (the pty's output stopped from outside,
+as flow control does): the restore waits for it in poll, without spinning,
+and goes out whole and in order once it reads again; if it stays stopped
+past the restore's wait, the run ends writing nothing more and says so on
+standard error.
+
     python3 test_nonblocking_terminal.py <varnoset binary> <sample cv.cfg>
 """
 
@@ -11,7 +17,11 @@ import os
 import shutil
 import sys
 import tempfile
+import termios
+import time
 import unittest
+
+import pty_session
 
 from tmux_harness import Session, reach_main_menu  # noqa: E402
 from tmux_harness import read_bytes as read  # noqa: E402
@@ -39,6 +49,65 @@ class NonBlockingTerminal(unittest.TestCase):
             with open(log) as f:
                 self.assertEqual(f.read(), "failed\nwritten\n", "the restore was not tried again")
             check_terminal_given_back(self, s)
+
+
+# Sets the terminal non-blocking (for the standard input, output and error
+# it shares), sends standard error to a file, and runs the program.
+NONBLOCKING = """
+import fcntl, os, sys
+fcntl.fcntl(1, fcntl.F_SETFL, fcntl.fcntl(1, fcntl.F_GETFL) | os.O_NONBLOCK)
+os.dup2(os.open(sys.argv[1], os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644), 2)
+os.execv(sys.argv[2], sys.argv[2:])
+"""
+MENU = b"F1: Edit Mood Kludges"
+
+
+class StoppedReader(unittest.TestCase):
+    def leave_while_stopped(self, seconds):
+        """Escape in the main menu with the terminal's reader stopped for
+        that long: the exit status, what was written after the Escape,
+        the CPU seconds the run took, and its standard error."""
+        handle, errors = tempfile.mkstemp(prefix="varnoset-stderr-")
+        os.close(handle)
+        self.addCleanup(os.remove, errors)
+        argv = [sys.executable, "-c", NONBLOCKING, errors, PROGRAM]
+        with pty_session.Session(argv, "xterm-256color", contents={"cv.cfg": read(SAMPLE)}) as p:
+            p.until(b"press any key")
+            p.send(b" ")
+            p.until(b"Edit Cv.cfg")
+            p.send(b"\r")
+            p.until(MENU)
+            p.read_until_quiet(300)
+            terminal = os.open(os.readlink(f"/proc/{p.pid}/fd/1"), os.O_RDWR | os.O_NOCTTY)
+            self.addCleanup(os.close, terminal)
+            mark = len(p.output)
+            termios.tcflow(terminal, termios.TCOOFF)
+            p.send(b"\x1b")
+            time.sleep(seconds)
+            termios.tcflow(terminal, termios.TCOON)
+            status = p.wait(limit_s=15)
+            cpu = p.rusage.ru_utime + p.rusage.ru_stime
+            with open(errors, "rb") as f:
+                return status, bytes(p.output[mark:]), cpu, f.read()
+
+    def test_a_reader_back_within_the_wait_gets_the_whole_restore(self):
+        status, written, cpu, errors = self.leave_while_stopped(3)
+        self.assertEqual(status, 0)
+        # Every reset, in order, and the normal screen again.
+        order = [written.find(part) for part in
+                 (b"\x1b[?1000l", b"\x1b[?2004l", b"\x1b[?25h", b"\x1b[?1049l")]
+        self.assertNotIn(-1, order, f"a reset is missing from {written!r}")
+        self.assertEqual(order, sorted(order))
+        # A run that spins on EAGAIN takes about the whole stop in CPU time.
+        self.assertLess(cpu, 1.0, "the restore spun while the terminal took nothing")
+        self.assertEqual(errors, b"")
+
+    def test_a_reader_that_stays_away_gets_nothing_more(self):
+        status, written, cpu, errors = self.leave_while_stopped(7)
+        self.assertEqual(status, 0)
+        self.assertEqual(written, b"", "bytes went out after the resets were dropped")
+        self.assertLess(cpu, 1.0, "the restore spun while the terminal took nothing")
+        self.assertIn(b"the terminal took no output for 5 seconds", errors)
 
 
 if __name__ == "__main__":

@@ -2,7 +2,9 @@
 it writes to a pseudo-terminal: metaSendsEscape (saved, set, and restored to
 what it was), the field cursor's style and colour (Ss, Cs), each undone (Cr,
 Se, the restore) on every way out: a normal end, a fatal alert, a fatal
-signal and Ctrl-Z, and set again on the way back from the stop. Also: a
+signal and Ctrl-Z, and set again on the way back from the stop; the user's
+own cursor style and colour, as the terminal reports them, given back after
+the normal-cursor string (whose CSI ? 12 l stops a blink). Also: a
 resize signal that leaves the size as it was sends nothing, and while the
 too-small message shows, keys do nothing and Ctrl-C ends the run unsaved.
 
@@ -48,8 +50,9 @@ class Pty(pty_session.Session):
     """The program in an 80x25 pseudo-terminal in a scratch directory, given
     the files it is to find there."""
 
-    def __init__(self, files, env=None):
-        super().__init__([PROGRAM], TERM, contents=files, env_extra=env)
+    def __init__(self, files, env=None, **answers):
+        """answers: the cursor style and colour the terminal reports."""
+        super().__init__([PROGRAM], TERM, contents=files, env_extra=env, **answers)
         self.dir = self.workdir
 
     size = staticmethod(pty_session.resize)
@@ -146,6 +149,56 @@ class TerminalModes(unittest.TestCase):
             p.send(b"\x1b")
             self.assertEqual(os.waitstatus_to_exitcode(p.wait()), 0)
             self.check_given_back(p.output, times_set=2)
+
+    def each_way_out(self, check, **answers):
+        """check(output, times given back) after a normal end, SIGTERM and a
+        stop before a normal end, the terminal answering as told."""
+        def normal(p):
+            to_menu(p)
+            p.send(b"\x1b")
+            return 1
+
+        def terminated(p):
+            to_menu(p)
+            os.kill(p.pid, signal.SIGTERM)
+            return 1
+
+        def stopped(p):
+            to_menu(p)
+            os.kill(p.pid, signal.SIGTSTP)
+            p.until(MENU, 5)
+            p.send(b"\x1b")
+            return 2
+
+        for name, run in (("normal end", normal), ("SIGTERM", terminated), ("stop", stopped)):
+            with self.subTest(name), Pty({"cv.cfg": read_bytes(SAMPLE)}, **answers) as p:
+                restores = run(p)
+                p.wait()
+                check(bytes(p.output), restores)
+
+    def test_a_blinking_cursor_style_comes_back_blinking(self):
+        # A blinking underline, as the terminal reports it, goes back after
+        # the normal-cursor string, whose CSI ? 12 l stops the blink.
+        blink_off = b"\x1b[?12l"
+        self.assertIn(blink_off, capability(TERM, "cnorm"))
+
+        def check(out, restores):
+            self.assertEqual(out.count(b"\x1b[3 q"), restores, "given back each time")
+            self.assertGreater(out.rfind(b"\x1b[3 q"), out.rfind(blink_off))
+
+        self.each_way_out(check, cursor_style=3)
+
+    def test_the_reported_cursor_colour_comes_back(self):
+        # Given back as the terminal reported it, never as its default.
+        colour = b"\x1b]12;rgb:ffff/0000/0000\x07"
+
+        def check(out, restores):
+            self.assertEqual(out.count(b"\x1b]12;?\x07"), 1, "asked once")
+            self.assertEqual(out.count(colour), restores, "given back each time")
+            self.assertGreater(out.rfind(colour), out.rfind(cursor_colour()[0]))
+            self.assertNotIn(b"\x1b]112", out, "the colour's default never sent")
+
+        self.each_way_out(check, cursor_colour="rgb:ffff/0000/0000")
 
     def test_without_colours_the_cursor_keeps_its_colour(self):
         with Pty({"cv.cfg": read_bytes(SAMPLE)}, {"NO_COLOR": "1"}) as p:
