@@ -135,6 +135,7 @@ long long nowMs() {
 // a picture gets a shorter one.
 constexpr int restoreWaitMs = 5000;
 constexpr int drawWaitMs = 2000;
+static_assert(restoreWaitMs == 5000, "noteStalled's message names the wait");
 
 enum class Written { whole, timedOut, failed };
 
@@ -644,8 +645,8 @@ void TerminalBackend::enableKeyboardProtocol() {
         SignalBlock block;
         modes_.add(std::string(keyboardPush), std::string(keyboardPop));
         setRestoreText();
+        writeBefore(keyboardPush.data(), keyboardPush.size(), nowMs() + drawWaitMs);
     }
-    send(std::string(keyboardPush));
     keyboardProtocol_ = true;
     decoder_.setUnambiguousEscape(true);
 }

@@ -88,8 +88,8 @@ class Shell(pty_session.Session):
             time.sleep(0.01)
         raise AssertionError("the program never started")
 
-    def start(self):
-        self.command(PROGRAM)
+    def start(self, before=""):
+        self.command(before + PROGRAM)
         return self.program()
 
     def to_a_field(self):
@@ -142,7 +142,9 @@ class JobControl(unittest.TestCase):
 
     def test_bg_draws_nothing_until_fg(self):
         with Shell() as sh:
-            sh.start()
+            # Where output mode changes from the background are let through
+            # (SIGTTOU ignored), only the program itself keeps off the screen.
+            sh.start(before="trap '' TTOU; ")
             sh.to_a_field()
             sh.send(b"\x7f" * 30 + b"Tea")
             sh.read_until_quiet(300)
