@@ -76,6 +76,15 @@ class Shell(pty_session.Session):
         mark = self.command(f"{text}; echo do''ne")
         return self.after(mark, b"\r\ndone\r\n", limit_s)
 
+    def jobs_until(self, done, limit_s=10):
+        """Runs jobs, the shell's report, until done() holds; whether it did."""
+        deadline = time.monotonic() + limit_s
+        while time.monotonic() < deadline:
+            self.run_and_wait("sleep 0.2; jobs")
+            if done():
+                return True
+        return False
+
     def program(self):
         """The pid of the program, the shell's one child."""
         path = f"/proc/{self.pid}/task/{self.pid}/children"
@@ -133,8 +142,9 @@ class JobControl(unittest.TestCase):
             pid = sh.start()
             sh.to_a_field()
             sh.stop()
-            after = sh.run_and_wait("kill %1; sleep 0.5; jobs")
-            self.assertTrue(gone(pid), "the run still there after kill %1")
+            mark = sh.command("kill %1")
+            self.assertTrue(sh.jobs_until(lambda: gone(pid)), "the run still there after kill %1")
+            after = bytes(sh.output[mark:])
             self.assertNotIn(b"\x1b", after, "the program wrote to the shell's terminal")
             self.assertIn(b"Terminated", after)
             self.assertEqual(sh.file("cv.cfg"), read_bytes(SAMPLE))
@@ -149,9 +159,10 @@ class JobControl(unittest.TestCase):
             sh.send(b"\x7f" * 30 + b"Tea")
             sh.read_until_quiet(300)
             sh.stop()
-            after = sh.run_and_wait("bg; sleep 0.5; jobs")
-            self.assertNotIn(b"\x1b", after, "the program drew over the shell")
-            self.assertIn(b"Stopped", after, "waiting for the foreground")
+            mark = sh.command("bg")
+            self.assertTrue(sh.jobs_until(lambda: b"Stopped" in sh.output[mark:]),
+                            "not waiting for the foreground")
+            self.assertNotIn(b"\x1b", sh.output[mark:], "the program drew over the shell")
             sh.after(sh.command("fg"), MOODS)
             sh.read_until_quiet(300)
             sh.send(b" time\r")

@@ -62,11 +62,18 @@ os.execv(sys.argv[2], sys.argv[2:])
 MENU = b"F1: Edit Mood Kludges"
 
 
+def cpu_seconds(pid):
+    """The CPU time a running process has taken so far."""
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
 class StoppedReader(unittest.TestCase):
     def leave_while_stopped(self, seconds):
         """Escape in the main menu with the terminal's reader stopped for
         that long: the exit status, what was written after the Escape,
-        the CPU seconds the run took, and its standard error."""
+        the CPU seconds the run took from then on, and its standard error."""
         handle, errors = tempfile.mkstemp(prefix="varnoset-stderr-")
         os.close(handle)
         self.addCleanup(os.remove, errors)
@@ -81,12 +88,13 @@ class StoppedReader(unittest.TestCase):
             terminal = os.open(os.readlink(f"/proc/{p.pid}/fd/1"), os.O_RDWR | os.O_NOCTTY)
             self.addCleanup(os.close, terminal)
             mark = len(p.output)
+            before = cpu_seconds(p.pid)
             termios.tcflow(terminal, termios.TCOOFF)
             p.send(b"\x1b")
             time.sleep(seconds)
             termios.tcflow(terminal, termios.TCOON)
             status = p.wait(limit_s=15)
-            cpu = p.rusage.ru_utime + p.rusage.ru_stime
+            cpu = p.rusage.ru_utime + p.rusage.ru_stime - before
             with open(errors, "rb") as f:
                 return status, bytes(p.output[mark:]), cpu, f.read()
 
@@ -99,14 +107,14 @@ class StoppedReader(unittest.TestCase):
         self.assertNotIn(-1, order, f"a reset is missing from {written!r}")
         self.assertEqual(order, sorted(order))
         # A run that spins on EAGAIN takes about the whole stop in CPU time.
-        self.assertLess(cpu, 1.0, "the restore spun while the terminal took nothing")
+        self.assertLess(cpu, 0.5, "the restore spun while the terminal took nothing")
         self.assertEqual(errors, b"")
 
     def test_a_reader_that_stays_away_gets_nothing_more(self):
         status, written, cpu, errors = self.leave_while_stopped(7)
         self.assertEqual(status, 0)
         self.assertEqual(written, b"", "bytes went out after the resets were dropped")
-        self.assertLess(cpu, 1.0, "the restore spun while the terminal took nothing")
+        self.assertLess(cpu, 0.5, "the restore spun while the terminal took nothing")
         self.assertIn(b"the terminal took no output for 5 seconds", errors)
 
 
