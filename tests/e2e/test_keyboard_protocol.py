@@ -112,6 +112,7 @@ class KeyboardProtocol(unittest.TestCase):
 
     def test_signals_pop_it(self):
         cases = [("Ctrl-C as the protocol sends it", b"\x1b[99;5u", -signal.SIGINT),
+                 ("Ctrl-\\ as the protocol sends it", b"\x1b[92;5u", -signal.SIGQUIT),
                  ("SIGTERM", None, -signal.SIGTERM)]
         for name, data, status in cases:
             with self.subTest(name):
