@@ -645,7 +645,7 @@ void TerminalBackend::enableKeyboardProtocol() {
         SignalBlock block;
         modes_.add(std::string(keyboardPush), std::string(keyboardPop));
         setRestoreText();
-        writeBefore(keyboardPush.data(), keyboardPush.size(), nowMs() + drawWaitMs);
+        send(std::string(keyboardPush));
     }
     keyboardProtocol_ = true;
     decoder_.setUnambiguousEscape(true);
@@ -679,21 +679,20 @@ void TerminalBackend::settleAnswers() {
     answersSettled_ = true;
     repliesOwed = 0;
     if (decoder_.keyboardProtocolAnswer() == 1) enableKeyboardProtocol();
-    std::string set;
-    {
-        SignalBlock block;
-        if (const int reported = decoder_.cursorStyleAnswer(); reported != KeyDecoder::unanswered) {
-            cursorStyleBack_ = "\x1b[" + std::to_string(reported) + " q";
-            if (cursorStyleSet_.empty()) set = cursorStyleSet_ = fieldCursorStyle_;
+    SignalBlock block;
+    if (const int reported = decoder_.cursorStyleAnswer(); reported != KeyDecoder::unanswered) {
+        cursorStyleBack_ = "\x1b[" + std::to_string(reported) + " q";
+        if (cursorStyleSet_.empty()) {
+            cursorStyleSet_ = fieldCursorStyle_;
+            send(cursorStyleSet_);
         }
-        // Where the terminal said its colour, that is set back rather than
-        // its default (Cr), which may not be what the user had.
-        if (const std::string& colour = decoder_.cursorColourAnswer();
-            !cursorColourSet_.empty() && !colour.empty())
-            cursorColourBack_ = cursorColourSetting(colour);
-        setRestoreText();
     }
-    send(set);
+    // Where the terminal said its colour, that is set back rather than its
+    // default (Cr), which may not be what the user had.
+    if (const std::string& colour = decoder_.cursorColourAnswer();
+        !cursorColourSet_.empty() && !colour.empty())
+        cursorColourBack_ = cursorColourSetting(colour);
+    setRestoreText();
 }
 
 // Ctrl-C, Ctrl-\ and Ctrl-Z as the terminal's settings name them (stty's
