@@ -87,13 +87,16 @@ class Shell(pty_session.Session):
 
     def program(self):
         """The pid of the program, the shell's one child."""
-        path = f"/proc/{self.pid}/task/{self.pid}/children"
         deadline = time.monotonic() + 10
         while time.monotonic() < deadline:
-            with open(path) as f:
-                children = f.read().split()
-            if children:
-                return int(children[0])
+            for name in filter(str.isdigit, os.listdir("/proc")):
+                try:
+                    with open(f"/proc/{name}/stat") as f:
+                        parent = int(f.read().rsplit(")", 1)[1].split()[1])
+                except (OSError, IndexError, ValueError):
+                    continue
+                if parent == self.pid:
+                    return int(name)
             time.sleep(0.01)
         raise AssertionError("the program never started")
 
