@@ -25,10 +25,12 @@ PASTE_START, PASTE_END = b"\x1b[200~", b"\x1b[201~"
 
 class Pty(pty_session.Session):
     """The program in an 80x25 pty, in a scratch copy of the sample, the
-    terminal first set with stty's settings where given."""
+    terminal first set with stty's settings where given; a SIGQUIT leaves
+    no core file."""
 
     def __init__(self, stty=None):
-        argv = [PROGRAM] if stty is None else ["sh", "-c", f'stty {stty} && exec "$0"', PROGRAM]
+        setting = f"stty {stty} && " if stty else ""
+        argv = ["sh", "-c", f'ulimit -c 0 && {setting}exec "$0"', PROGRAM]
         super().__init__(argv, "xterm-256color", contents={"cv.cfg": read_bytes(SAMPLE)})
 
     def key(self, data):
