@@ -12,7 +12,7 @@ int loadConfig() {
     // The load's messages stand on the top row and are acknowledged with a key.
     moveCursor(1, 1);
     printStdout("%s..Press a key\n", outcome.message.c_str());
-    readKey();
+    readKeyEvent();
     if (outcome.fatal) endProgram(1, ExitView::keepTopRow);
     return 0;
 }
