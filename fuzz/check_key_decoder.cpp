@@ -54,8 +54,7 @@ constexpr int longestSettle = std::max(KeyDecoder::partialDelayMs, KeyDecoder::p
 std::string checkSettleTime(const KeyDecoder& decoder) {
     const int ms = decoder.msUntilSettled();
     if (ms == -1) return "";
-    if (ms < 1 || ms > longestSettle)
-        return "msUntilSettled() gave " + std::to_string(ms);
+    if (ms < 1 || ms > longestSettle) return "msUntilSettled() gave " + std::to_string(ms);
     return "";
 }
 
