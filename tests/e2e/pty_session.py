@@ -175,6 +175,16 @@ class Session:
         if text not in self.output:
             raise AssertionError(f"{text!r} never came; output ends {bytes(self.output[-300:])!r}")
 
+    def to_menu(self):
+        """Past the splash and the start window's "Edit Cv.cfg" to the main
+        menu, and until the menu is drawn whole."""
+        self.until(b"press any key")
+        self.send(b" ")
+        self.until(b"Edit Cv.cfg")
+        self.send(b"\r")
+        self.until(b"F1: Edit Mood Kludges")
+        self.read_until_quiet(300, limit_s=10)
+
     def __enter__(self):
         return self
 
