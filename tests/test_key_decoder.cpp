@@ -731,6 +731,14 @@ TEST(KeyDecoder, TerminfoSequences) {
     decoder.feed("\x1b[Zx");
     EXPECT_EQ(drain(decoder), std::vector<int>{}) << "left the table: swallowed";
     EXPECT_EQ(decoder.msUntilSettled(), -1);
+
+    // Whole by the grammar, and the longer entry's next byte late: the key
+    // the grammar gives, then the late byte afresh.
+    decoder.addSequence("\x1bxy", ext(scan::del));
+    decoder.feed("\x1bx");
+    decoder.elapse(KeyDecoder::escapeDelayMs);
+    decoder.feed('y');
+    EXPECT_EQ(drain(decoder), (std::vector<int>{altX, 'y'}));
 }
 
 }  // namespace
