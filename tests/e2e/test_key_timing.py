@@ -79,8 +79,9 @@ class AnyKey(unittest.TestCase):
         for name, data, protocol in cases:
             with self.subTest(name), Pty(keyboard_protocol=protocol) as p:
                 p.to_menu()
+                before = len(p.output)
                 p.send(F5)
-                p.until(b"\a")  # the alert's bell
+                p.until(b"\a", since=before)  # the alert's bell
                 p.read()
                 p.key(data, quiet=0.5)
                 self.assertTrue(p.running(), "the key at the alert ended the run")
