@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/command_line.h"
+#include "tests/test_support.h"
 
 TEST(CommandLine, ArgumentsAndAnswers) {
     struct Case {
@@ -46,35 +51,51 @@ TEST(CommandLine, ArgumentsAndAnswers) {
     }
 }
 
-TEST(CommandLine, HelpNamesTheFilesKeysAndStatuses) {
+namespace {
+
+std::string helpText() {
     const char* argv[] = {"varnoset", "--help"};
-    const std::string help = parseCommandLine(2, argv).out;
-    for (const char* needle : {"Usage: varnoset [--codepage N] [-h | --help | --version]",
-                               "cv.cfg",
-                               "new.cfg",
-                               "backup.cfg",
-                               "cv.log",
-                               "Alt+1 ... Alt+7",
-                               "Exit status",
-                               "current directory",
-                               "ESCDELAY",
-                               "Ctrl-C",
-                               "VARNOSET_PALETTE",
-                               "NO_COLOR",
-                               "VARNOSET_MOUSE=0",
-                               "VARNOSET_CODEPAGE",
-                               "--codepage N",
-                               "437 ",
-                               "850 ",
-                               "852 ",
-                               "857 ",
-                               "860 ",
-                               "863 ",
-                               "865 ",
-                               "866 ",
-                               "1125 ",
-                               "Cyrillic"})
+    return parseCommandLine(2, argv).out;
+}
+
+// Each match's first group, its "\\-" turned into "-".
+std::set<std::string> optionsIn(const std::string& text, const std::regex& option) {
+    std::set<std::string> found;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), option);
+         it != std::sregex_iterator(); ++it) {
+        std::string name = (*it)[1];
+        for (std::size_t at; (at = name.find("\\-")) != std::string::npos;) name.erase(at, 1);
+        found.insert(name);
+    }
+    return found;
+}
+
+}  // namespace
+
+// It shows whole in a 24-row terminal, the prompt below it, and leaves the
+// rest to the manual page.
+TEST(CommandLine, HelpFitsA24RowTerminalAndPointsToTheManualPage) {
+    const std::string help = helpText();
+    EXPECT_LE(std::count(help.begin(), help.end(), '\n'), 23) << help;
+    const std::string last = "See varnoset(1) for keys, environment and files.\n";
+    EXPECT_TRUE(help.ends_with(last)) << help;
+    std::istringstream lines(help);
+    for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
+    for (const char* needle :
+         {"Usage: varnoset [--codepage N] [-h | --help | --version]", "cv.cfg", "VARNOSET_CODEPAGE",
+          "437 ", "850 ", "852 ", "857 ", "860 ", "863 ", "865 ", "866 ", "1125 "})
         EXPECT_NE(help.find(needle), std::string::npos) << needle;
+}
+
+// An option added to one of them and not the other shows here.
+TEST(CommandLine, HelpAndManualPageNameTheSameOptions) {
+    const std::regex inHelp(R"((?:^|[\s\[|(,])(--?[a-z][a-z-]*))");
+    const std::regex inManual(R"((?:^|[\s"(\[|,]|\\f[BIRP])(\\-(?:\\-)?[a-z]+(?:\\-[a-z]+)*))");
+    const std::set<std::string> help = optionsIn(helpText(), inHelp);
+    const std::set<std::string> manual =
+        optionsIn(readFile(sourceDir() / "doc" / "varnoset.1"), inManual);
+    EXPECT_EQ(help, (std::set<std::string>{"--codepage", "--help", "--version", "-h"}));
+    EXPECT_EQ(manual, help);
 }
 
 // --codepage wins over VARNOSET_CODEPAGE, even over a bad one; a bad
