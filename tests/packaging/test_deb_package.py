@@ -1,5 +1,7 @@
 """The Debian package: built by CPack from the install rules, checked by
-lintian, unpacked into a scratch root, and the binary in it answers --version."""
+lintian (informational and pedantic tags too), unpacked into a scratch root:
+the binary in it answers --version, the sample is there to try, and the
+manual page names where it is."""
 import gzip
 import os
 import shutil
@@ -24,8 +26,9 @@ def main(build_dir, source_dir):
         assert len(debs) == 1, debs
         deb = os.path.join(out, debs[0])
 
-        # Every tag lintian shows by default (errors and warnings) fails the test.
-        lintian = subprocess.run(["lintian", "--fail-on", "error,warning", deb],
+        # Every tag lintian can show, pedantic ones included, fails the test.
+        lintian = subprocess.run(["lintian", "-I", "--pedantic",
+                                  "--fail-on", "error,warning,info,pedantic", deb],
                                  capture_output=True, text=True)
         assert lintian.returncode == 0, "lintian:\n" + lintian.stdout + lintian.stderr
         print("lintian:", lintian.stdout.strip() or "no tags")
@@ -49,10 +52,17 @@ def main(build_dir, source_dir):
                                   capture_output=True, text=True).stdout
         assert ".symtab" not in sections and ".debug" not in sections, "binary not stripped"
 
+        doc = os.path.join(root, "usr", "share", "doc", "varnoset")
+        with open(os.path.join(doc, "examples", "cv.cfg"), "rb") as example, \
+                open(os.path.join(source_dir, "sample", "cv.cfg"), "rb") as sample:
+            assert example.read() == sample.read(), "examples/cv.cfg is not the sample"
         with gzip.open(os.path.join(root, "usr", "share", "man", "man1", "varnoset.1.gz"),
                        "rt") as man:
-            assert man.read().startswith(".TH VARNOSET 1")
-        doc = os.path.join(root, "usr", "share", "doc", "varnoset")
+            manual = man.read()
+        assert manual.startswith(".TH VARNOSET 1")
+        # Filled in from the package's own prefix, not the build's.
+        assert "/usr/share/doc/varnoset/examples/cv.cfg" in manual, "example's place not named"
+        assert "@" not in manual, "a placeholder left in the manual page"
         with gzip.open(os.path.join(doc, "changelog.gz"), "rt") as changelog:
             assert changelog.readline() == "varnoset (1.01) unstable; urgency=medium\n"
         # The copyright file carries the licence's own text, line for line.
