@@ -11,9 +11,11 @@ foreach(kind DOCDIR MANDIR)
     set(full_${kind} "${CMAKE_INSTALL_PREFIX}/${${kind}}")
   endif()
 endforeach()
-set(VARNOSET_EXAMPLES_DIR "${full_DOCDIR}/examples")
-file(MAKE_DIRECTORY "${WORK_DIR}")
-configure_file("${MANUAL_IN}" "${WORK_DIR}/varnoset.1" @ONLY)
+# The page in the source names the package's place, so that it reads right
+# as it stands; an install elsewhere puts its own there.
+file(READ "${MANUAL_IN}" manual)
+string(REPLACE "/usr/share/doc/varnoset/examples" "${full_DOCDIR}/examples" manual "${manual}")
+file(WRITE "${WORK_DIR}/varnoset.1" "${manual}")
 execute_process(COMMAND "${GZIP_PROGRAM}" -9n -c "${WORK_DIR}/varnoset.1"
   OUTPUT_FILE "${WORK_DIR}/varnoset.1.gz" COMMAND_ERROR_IS_FATAL ANY)
 file(INSTALL DESTINATION "${full_MANDIR}/man1" TYPE FILE FILES "${WORK_DIR}/varnoset.1.gz")

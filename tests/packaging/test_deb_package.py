@@ -60,9 +60,18 @@ def main(build_dir, source_dir):
                        "rt") as man:
             manual = man.read()
         assert manual.startswith(".TH VARNOSET 1")
-        # Filled in from the package's own prefix, not the build's.
         assert "/usr/share/doc/varnoset/examples/cv.cfg" in manual, "example's place not named"
-        assert "@" not in manual, "a placeholder left in the manual page"
+
+        # Another prefix: the manual page names the example where that put it.
+        staged = os.path.join(scratch, "staged")
+        subprocess.run(["cmake", "--install", build_dir, "--prefix", "/opt/varnoset"],
+                       check=True, stdout=subprocess.DEVNULL, env={**os.environ, "DESTDIR": staged})
+        with gzip.open(os.path.join(staged, "opt", "varnoset", "share", "man", "man1",
+                                    "varnoset.1.gz"), "rt") as man:
+            elsewhere = man.read()
+        assert "/usr/share/doc" not in elsewhere, "the package's place in another install"
+        assert elsewhere == manual.replace("/usr/share/doc/varnoset/examples",
+                                           "/opt/varnoset/share/doc/varnoset/examples")
         with gzip.open(os.path.join(doc, "changelog.gz"), "rt") as changelog:
             assert changelog.readline() == "varnoset (1.01) unstable; urgency=medium\n"
         # The copyright file carries the licence's own text, line for line.
