@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <regex>
+#include <cstring>
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/command_line.h"
@@ -58,16 +59,39 @@ std::string helpText() {
     return parseCommandLine(2, argv).out;
 }
 
-// Each match's first group, its "\\-" turned into "-".
-std::set<std::string> optionsIn(const std::string& text, const std::regex& option) {
+// The options text names: a dash and a letter, or two dashes and a letter,
+// at the start of a word ("set-up" names none).
+std::set<std::string> optionsIn(std::string_view text) {
+    const auto letter = [](char c) { return c >= 'a' && c <= 'z'; };
     std::set<std::string> found;
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), option);
-         it != std::sregex_iterator(); ++it) {
-        std::string name = (*it)[1];
-        for (std::size_t at; (at = name.find("\\-")) != std::string::npos;) name.erase(at, 1);
-        found.insert(name);
+    for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != '-' || (i > 0 && !std::strchr(" \t\n[|(,\"", text[i - 1]))) continue;
+        std::size_t end = i + (text[i + 1] == '-' ? 2 : 1);
+        if (end >= text.size() || !letter(text[end])) continue;
+        while (end < text.size() && (letter(text[end]) || text[end] == '-')) ++end;
+        found.insert(std::string(text.substr(i, end - i)));
+        i = end;
     }
     return found;
+}
+
+// The manual page's text with troff's dashes as dashes and its font changes
+// as blanks.
+std::string manualText() {
+    const std::string source = readFile(sourceDir() / "doc" / "varnoset.1");
+    std::string text;
+    for (std::size_t i = 0; i < source.size(); ++i) {
+        if (source.compare(i, 2, "\\-") == 0) {
+            text += '-';
+            ++i;
+        } else if (source.compare(i, 2, "\\f") == 0 && i + 2 < source.size()) {
+            text += ' ';
+            i += 2;
+        } else {
+            text += source[i];
+        }
+    }
+    return text;
 }
 
 }  // namespace
@@ -89,13 +113,9 @@ TEST(CommandLine, HelpFitsA24RowTerminalAndPointsToTheManualPage) {
 
 // An option added to one of them and not the other shows here.
 TEST(CommandLine, HelpAndManualPageNameTheSameOptions) {
-    const std::regex inHelp(R"((?:^|[\s\[|(,])(--?[a-z][a-z-]*))");
-    const std::regex inManual(R"((?:^|[\s"(\[|,]|\\f[BIRP])(\\-(?:\\-)?[a-z]+(?:\\-[a-z]+)*))");
-    const std::set<std::string> help = optionsIn(helpText(), inHelp);
-    const std::set<std::string> manual =
-        optionsIn(readFile(sourceDir() / "doc" / "varnoset.1"), inManual);
+    const std::set<std::string> help = optionsIn(helpText());
     EXPECT_EQ(help, (std::set<std::string>{"--codepage", "--help", "--version", "-h"}));
-    EXPECT_EQ(manual, help);
+    EXPECT_EQ(optionsIn(manualText()), help);
 }
 
 // --codepage wins over VARNOSET_CODEPAGE, even over a bad one; a bad

@@ -14,7 +14,12 @@ TOOLS = {"cpack": "cmake", "dpkg-deb": "dpkg", "dpkg-shlibdeps": "dpkg-dev",
          "lintian": "lintian", "readelf": "binutils"}
 
 
-def main(build_dir, source_dir):
+# A sanitizer build goes without _FORTIFY_SOURCE, which gets in the
+# sanitizers' way: lintian's note of that is all it may say of such a build.
+SANITIZED_TAGS = ["hardening-no-fortify-functions"]
+
+
+def main(build_dir, source_dir, kind="released"):
     missing = [f"{tool} (Debian: {package})" for tool, package in TOOLS.items()
                if shutil.which(tool) is None]
     assert not missing, "not installed: " + ", ".join(missing)
@@ -27,8 +32,9 @@ def main(build_dir, source_dir):
         deb = os.path.join(out, debs[0])
 
         # Every tag lintian can show, pedantic ones included, fails the test.
+        suppressed = ["--suppress-tags", ",".join(SANITIZED_TAGS)] if kind == "sanitized" else []
         lintian = subprocess.run(["lintian", "-I", "--pedantic",
-                                  "--fail-on", "error,warning,info,pedantic", deb],
+                                  "--fail-on", "error,warning,info,pedantic", *suppressed, deb],
                                  capture_output=True, text=True)
         assert lintian.returncode == 0, "lintian:\n" + lintian.stdout + lintian.stderr
         print("lintian:", lintian.stdout.strip() or "no tags")
@@ -84,4 +90,4 @@ def main(build_dir, source_dir):
 
 
 if __name__ == "__main__":
-    main(sys.argv[1], sys.argv[2])
+    main(*sys.argv[1:4])
