@@ -17,15 +17,19 @@ demo:
 	rm -rf demo && mkdir demo && cp sample/cv.cfg sample/cv.log demo/
 	cd demo && ../$(BUILD)/varnoset
 
+# After the run, every test skipped (whole or in part) is listed with its
+# reason, read from the JUnit file ctest writes with each test's output.
 test: build
-	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
+	cd $(BUILD) && { ctest --output-on-failure -j$(JOBS) --output-junit test-results.xml \
+	    --test-output-size-passed 4000000 --test-output-size-failed 4000000; status=$$?; \
+	  python3 $(CURDIR)/tests/skipped_tests.py test-results.xml; exit $$status; }
 
 clean:
 	rm -rf $(BUILD) demo
 
 # `make bench` builds with the benchmarks and runs them: the configuration
-# store, the terminal output and the instructions per key (README,
-# "Performance"). Needs Google Benchmark; valgrind and dialog where present.
+# store, the terminal output and the instructions per key
+# (doc/PERFORMANCE.md). Needs Google Benchmark; valgrind and dialog where present.
 BENCH_BUILD ?= build-bench
 
 .PHONY: bench
