@@ -40,14 +40,18 @@ bench:
 	python3 bench/terminal_output.py --binary $(BENCH_BUILD)/varnoset --driver $(BENCH_BUILD)/bench/varnoset_headless_driver
 	python3 bench/callgrind_key.py --binary $(BENCH_BUILD)/varnoset --driver $(BENCH_BUILD)/bench/varnoset_headless_driver
 
-# `make screenshots` runs the program in real terminal emulators under Xvfb
-# on a copy of the sample and writes PNGs of the splash, the main menu, the
-# mood editor with a field open and the colour editor in each one installed
-# (xterm, kitty, urxvt, st, mlterm, konsole, zutty, xfce4-terminal), the
+# `make screenshots` runs the program in real terminal emulators under Xvfb,
+# each with its default font, on a copy of the sample and writes PNGs of the
+# splash, the main menu, a field in the mood editor, a paste into it, the
+# colour editor, the user editor, an alert and the shell after the run in
+# each one installed (xterm, kitty, urxvt, st, mlterm, konsole, zutty,
+# alacritty, qterminal, xfce4-terminal, gnome-terminal, lxterminal), the
 # wizard in xterm, and one contact sheet of them all, terminals.png, into
 # screenshots/ (doc/main-menu.png and doc/mood-editor.png in the README are
-# two of them). It names the Debian package of each emulator not found.
-# Needs xterm, xvfb, xdotool, imagemagick and x11-utils; CI does not run it.
+# two of them). It names the Debian package of each emulator not found and
+# fails on a shot it refused (a pop-up, or less than 80x24). Needs xterm,
+# xvfb, xdotool, imagemagick, x11-utils and xclip; CI does not run it.
+# EMULATORS="xterm kitty" runs those alone.
 .PHONY: screenshots
 screenshots: build
 	tools/screenshots.sh $(BUILD)/varnoset screenshots
