@@ -73,10 +73,13 @@ TEST(LineModel, CommentNamingAKeywordNeverStartsABlock) {
         {"comment before the block", config, forced},
         {"comment inside the block", replaced(config, "Mood Sleepy\r\n", "% Mood Sleepy\r\n"),
          replaced(forced, "Mood Sleepy\r\n", "% Mood Sleepy\r\n")},
-        // Not even as the block's first listed line is a comment forced.
-        {"comment as the first listed line",
+        // "Moods" is no Mood line and a comment starts no block: the block
+        // starts at the next Mood line, which is forced.
+        {"comment after a word that begins with Mood",
          replaced(config, "Mood Happy as a clam\r\n", "Moods\r\n% Mood Happy as a clam\r\n"),
-         replaced(config, "Mood Happy as a clam\r\n", "Moods\r\n% Mood Happy as a clam\r\n")},
+         replaced(
+             replaced(config, "Mood Happy as a clam\r\n", "Moods\r\n% Mood Happy as a clam\r\n"),
+             "Mood Tired but content\r\n", "Mood I Love VNS 1.01\r\n")},
     };
     for (const Case& c : cases) {
         const FlowRun run = runOn(c.config, editRoad + keys({key::f(1), key::escape, key::escape}));
@@ -283,17 +286,16 @@ TEST(LineModel, InsertedLinesStartALineOfTheirOwn) {
     EXPECT_EQ(tableLines().size(), fullTable.size());
 }
 
-// A block is found by its keyword on a line not commented out; the store
-// tells the watcher each rewrite with its line and reason, before it is made.
+// A block is found by its keyword at the start of a line; the store tells
+// the watcher each rewrite with its line and reason, before it is made.
 TEST(LineModel, BlocksSkipCommentsAndRewritesAreReported) {
     setTable({"% Mood lines\n", "Mood a\n", "Origin x\n", "% Origin y\n", "Mood b\n", "Mood c\n",
               "User 1\n"});
-    EXPECT_EQ(findBlock("Mood", true), 4);
-    EXPECT_EQ(findBlock("Origin", true), 2) << "the second line may be a comment";
-    EXPECT_EQ(findBlock("Mood", false), 1);
-    EXPECT_EQ(findBlock("Desc", false), -1);
-    EXPECT_EQ(findKeywordLine("User "), 6);
-    EXPECT_EQ(findKeywordLine("Mood", 5), 5);
+    EXPECT_EQ(findBlock(Keyword::mood), 4);
+    EXPECT_EQ(findBlock(Keyword::origin), 2) << "the second line may be a comment";
+    EXPECT_EQ(findBlock(Keyword::desc), -1);
+    EXPECT_EQ(findKeywordLine(Keyword::user), 6);
+    EXPECT_EQ(findKeywordLine(Keyword::mood, 5), 5);
 
     static std::vector<std::pair<Rewrite, std::string>> seen;
     seen.clear();
