@@ -87,7 +87,15 @@ TEST(ColourEditor, EnterMovesTheActiveMarkBetweenLines) {
         std::vector<std::string> linesAfter;
         int activeAfter;
     };
+    // A full table: the active line has no room for its '%'.
+    const std::string wide = "Colors 1 Aa" + std::string(137, ' ') + "\n";
+    std::string full;
+    std::vector<std::string> fullLines(static_cast<std::size_t>(maxLinePieces - 2), "f\n");
+    for (const std::string& line : fullLines) full += line;
+    fullLines.insert(fullLines.end(), {wide, "%Colors 2 Bb\n"});
     const Case cases[] = {
+        {"a full table: no second active line, nothing changed", full + wide + "%Colors 2 Bb\n", 0,
+         keys({key::down, key::enter, " ", key::escape}), fullLines, 0},
         {"another scheme",
          "%Colors 1 Aa\nColors 2 Bb\n%Colors 3 Cc\n",
          0,
