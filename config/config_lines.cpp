@@ -368,7 +368,9 @@ int userBlockEnd(int blockLine) {
 }
 
 bool hasRoomFor(int count) {
-    return count <= 0 || static_cast<int>(configLines.lines.size()) + count <= maxLinePieces + 1;
+    const int pending = newUserPending == 1 ? newUserBlockLines : 0;
+    return count <= 0 ||
+           static_cast<int>(configLines.lines.size()) + pending + count <= maxLinePieces + 1;
 }
 
 int entriesFor(std::size_t length) {

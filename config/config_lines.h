@@ -116,7 +116,10 @@ extern void (*rewriteWatcher)(Rewrite why, int line);
 
 // The entries a line of this length takes, as the load splits it.
 int entriesFor(std::size_t length);
-// True when the table can take count more entries.
+// The lines of the new user block the save writes from the pending user.
+constexpr int newUserBlockLines = 12;
+// True when the table can take count more entries, with room kept for a
+// pending new user block: the saved file must load again.
 bool hasRoomFor(int count);
 // True when lines of count entries can be put in front of the line at; at
 // lineEnd() a last line without newline may need one more for it.

@@ -116,7 +116,7 @@ bool sampleFits(const SampleBlock& sample) {
     for (const int line : sample.commented)
         grows += entriesFor(lineLength(line) + 2) - entriesFor(lineLength(line));
     const int at = sample.commented.empty() ? lineEnd() : sample.commented.front();
-    return hasRoomForLinesAt(at, userBlockLines + grows);
+    return hasRoomForLinesAt(at, newUserBlockLines + grows);
 }
 
 }  // namespace

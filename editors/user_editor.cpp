@@ -176,7 +176,7 @@ void editUsers() {
     if (adding) {
         const int last = blockLineAt(-1);
         // A file the next start would refuse is never saved.
-        if (!hasRoomForLinesAt(last >= 0 ? userBlockEnd(last) : lineEnd(), userBlockLines)) {
+        if (!hasRoomForLinesAt(last >= 0 ? userBlockEnd(last) : lineEnd(), newUserBlockLines)) {
             showAlert("cv.cfg is full: no user can be added");
             return;
         }

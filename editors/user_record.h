@@ -36,8 +36,6 @@ std::string takePendingUserBlock();
 
 // What a user block's first line begins with.
 constexpr Keyword userKeyword = Keyword::user;
-// The entries a new block takes: its twelve lines.
-constexpr int userBlockLines = 12;
 
 // Reads the block whose "User" line is at record.blockLine; field lines
 // the block lacks (before the next block or the end) read as empty values.

@@ -456,6 +456,14 @@ TEST(LineModel, NoFileIsSavedThatTheNextStartWouldRefuse) {
         runOn(fillers(maxLinePieces - 12), editRoad + addUser + keys({key::escape}));
     EXPECT_EQ(fits.result.status, 0);
     EXPECT_EQ(std::count(fits.saved.begin(), fits.saved.end(), '\n'), maxLinePieces);
+    // With that block pending, no field line can be added after it.
+    const std::string cut =
+        fillers(maxLinePieces - 15) + "User        1\r\nName        Bob\r\nAddress     2:2/3.4\r\n";
+    const FlowRun pending = runOn(
+        cut, editRoad + addUser + keys({key::f(4), "1"}) + repeated(key::down, 9) +
+                 keys({key::enter, " ", "me@x.org", key::enter, " ", key::escape, key::escape}));
+    EXPECT_TRUE(anySeen(pending, 1, "cv.cfg is full: no line can be added for ReplyAddr"));
+    EXPECT_EQ(std::count(pending.saved.begin(), pending.saved.end(), '\n'), maxLinePieces);
 
     const std::string full = fillers(maxLinePieces - 11);
     // The active line has no room for its '%': no scheme is switched.
