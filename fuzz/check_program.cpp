@@ -191,31 +191,6 @@ class FuzzBackend : public Backend {
 
 enum class RunEnd { returned, programEnd, keysRanOut };
 
-// The check's own reading of a keyword line, written apart from the store's:
-// after blanks (for Colors also '%' marks) the text starts with the keyword,
-// and the next character is one the keyword allows.
-bool blank(char c) {
-    return c == ' ' || c == '\t';
-}
-bool digit(char c) {
-    return c >= '0' && c <= '9';
-}
-bool keywordFirst(std::string_view text, std::string_view keyword) {
-    std::size_t i = 0;
-    const bool scheme = keyword == "Colors";
-    while (i < text.size() && (blank(text[i]) || (scheme && text[i] == '%'))) ++i;
-    if (text.substr(i, keyword.size()) != keyword) return false;
-    i += keyword.size();
-    const char next = i < text.size() ? text[i] : '\0';
-    if (keyword == "User") return blank(next);
-    if (keyword == "ShiftF1") return !digit(next);
-    if (scheme) {
-        std::size_t j = i;
-        while (j < text.size() && blank(text[j])) ++j;
-        return j > i && j < text.size() && digit(text[j]);
-    }
-    return next == '\0' || next == '\n' || blank(next);
-}
 bool passesBlockTest(std::string_view line) {
     return keywordFirst(line, "User");
 }
