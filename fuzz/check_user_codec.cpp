@@ -244,7 +244,12 @@ std::string checkUserCodec(FuzzInput data) {
         if (was.size() < 2 || isBlank(was[0]) || static_cast<std::size_t>(k) >= lines) continue;
         // The file's last line gained the newline the added lines need.
         if (static_cast<std::size_t>(k) + 1 < lines && !was.ends_with('\n')) was += '\n';
-        if (!written.lines[static_cast<std::size_t>(k)].ends_with('\n') && was.ends_with('\n'))
+        // An accepted value on a last line without line end is saved without;
+        // one that fills its field reads back with a newline all the same.
+        const std::size_t capacity = userFields[static_cast<std::size_t>(k - 1)].capacity;
+        if (accepted.test(static_cast<std::size_t>(k - 1)) &&
+            !written.lines[static_cast<std::size_t>(k)].ends_with('\n') && was.ends_with('\n') &&
+            was.size() <= capacity)
             was.pop_back();
         if (field(again, k).text != was)
             return "field " + std::to_string(k) + " " + shown(was) + " read back as " +
