@@ -334,6 +334,24 @@ const std::string newBlock2 =
     "ReplyAddr   \r\n\r\n";
 const std::vector<int> addUser = keys({key::f(4), key::enter, key::escape});
 
+// A fixture run with a script from the main menu, then Escape: the saved
+// file is the fixture with only these (from, to) changes.
+struct FixtureEdit {
+    const char* fixture;
+    std::vector<int> script;
+    std::vector<std::pair<std::string, std::string>> changed;
+};
+
+void expectOnlyChanged(const FixtureEdit& c) {
+    const std::string config = fixture(c.fixture);
+    const FlowRun run = runOn(config, editRoad + c.script + keys({key::escape}));
+    ASSERT_FALSE(run.result.keysRanOut) << c.fixture;
+    EXPECT_EQ(run.result.status, 0) << c.fixture;
+    std::string expected = config;
+    for (const auto& [from, to] : c.changed) expected = replaced(expected, from, to);
+    EXPECT_EQ(run.saved, expected) << c.fixture;
+}
+
 std::string echoLine(const std::string& id, const std::string& description,
                      const std::string& group) {
     char line[150];
@@ -349,40 +367,26 @@ std::string echoLine(const std::string& id, const std::string& description,
 // in it, and it comes back byte for byte. The blocks are read from the
 // lines that begin with their keywords.
 TEST(LineModel, KeywordInsideTextIsNoKeywordLine) {
-    struct Case {
-        const char* fixture;
-        std::vector<int> script;
-        // The lines the script changes, as (from, to) in the saved file.
-        std::vector<std::pair<std::string, std::string>> changed;
-    };
-    const Case cases[] = {
+    const FixtureEdit cases[] = {
         {"keyword_colors_in_origin.cfg",
-         keys({key::f(6), key::enter}),
+         keys({key::f(6), key::enter, key::escape}),
          {{"\r\nColors 15", "\r\n%Colors 15"}, {"%Colors 7", " Colors 7"}}},
         {"keyword_colors_in_comment.cfg",
-         keys({key::f(6), key::down, key::enter}),
+         keys({key::f(6), key::down, key::enter, key::escape}),
          {{"%Colors 15", " Colors 15"}}},
         {"keyword_mood_in_setting.cfg",
-         keys({key::f(1)}),
+         keys({key::f(1), key::escape}),
          {{"Mood one\r\n", "Mood I Love VNS 1.01\r\n"}}},
         // The only listed line is the Desc line: its group is changed.
         {"keyword_desc_in_setting.cfg",
-         keys({key::f(7), key::enter, key::enter, key::enter, "X", key::enter}),
+         keys({key::f(7), key::enter, key::enter, key::enter, "X", key::enter, key::escape}),
          {{"Desc FIDONEWS     Weekly    FIDO\r\n", echoLine("FIDONEWS", "Weekly", "FIDOX")}}},
         // Numbered 2 and put after the block's empty line, not in the origins.
         {"keyword_user_in_origin.cfg",
          addUser,
          {{"\r\n\r\nOrigin Corvane", "\r\n\r\n" + newBlock2 + "Origin Corvane"}}},
     };
-    for (const Case& c : cases) {
-        const std::string config = fixture(c.fixture);
-        const FlowRun run = runOn(config, editRoad + c.script + keys({key::escape, key::escape}));
-        ASSERT_FALSE(run.result.keysRanOut) << c.fixture;
-        EXPECT_EQ(run.result.status, 0) << c.fixture;
-        std::string expected = config;
-        for (const auto& [from, to] : c.changed) expected = replaced(expected, from, to);
-        EXPECT_EQ(run.saved, expected) << c.fixture;
-    }
+    for (const FixtureEdit& c : cases) expectOnlyChanged(c);
     // The next run lists all twenty origins.
     const FlowRun added =
         runOn(fixture("keyword_user_in_origin.cfg"), editRoad + addUser + keys({key::escape}));
@@ -396,12 +400,7 @@ TEST(LineModel, KeywordInsideTextIsNoKeywordLine) {
 // own lines, and the next run reads every block as itself.
 TEST(LineModel, UserBlocksEndWhereTheNextBegins) {
     const std::vector<int> toPktPwd = repeated(key::down, 4);
-    struct Case {
-        const char* fixture;
-        std::vector<int> script;
-        std::vector<std::pair<std::string, std::string>> changed;
-    };
-    const Case cases[] = {
+    const FixtureEdit cases[] = {
         // The empty line before User 2 closes block 1: PktPwd is added before it.
         {"user_missing_middle.cfg",
          editFirstUser + toPktPwd + keys({key::enter, "pw", key::enter, key::escape}),
@@ -411,15 +410,7 @@ TEST(LineModel, UserBlocksEndWhereTheNextBegins) {
          {{"example.org\r\nMood a", "example.org\r\n" + newBlock2 + "Mood a"}}},
         {"user_cut_by_end.cfg", addUser, {{"1.1\r\n", "1.1\r\n" + newBlock2}}},
     };
-    for (const Case& c : cases) {
-        const std::string config = fixture(c.fixture);
-        const FlowRun run = runOn(config, editRoad + c.script + keys({key::escape}));
-        ASSERT_FALSE(run.result.keysRanOut) << c.fixture;
-        EXPECT_EQ(run.result.status, 0) << c.fixture;
-        std::string expected = config;
-        for (const auto& [from, to] : c.changed) expected = replaced(expected, from, to);
-        EXPECT_EQ(run.saved, expected) << c.fixture;
-    }
+    for (const FixtureEdit& c : cases) expectOnlyChanged(c);
 
     // After the moods' block: the next F1 forces the first mood.
     const FlowRun moods =
