@@ -545,7 +545,9 @@ void watchKey(int key, const std::string& screen) {
     if (key != keyEnter || !onRow(screen, 1, "VNS: Color Editor")) return;
     for (int n = 0; n < live.lines(); ++n)
         if (live.keyword(n, "Colors")) {
-            watch->switchExpected = live.size() < maxLinePieces;
+            // A pending new user keeps its block's room in the table.
+            const int pending = newUserPending == 1 ? newUserBlockLines : 0;
+            watch->switchExpected = live.size() + pending < maxLinePieces;
             return;
         }
 }
