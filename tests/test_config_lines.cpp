@@ -103,6 +103,9 @@ TEST(ConfigSave, WhatTheSaveDrops) {
         {"empty file stays empty", "", ""},
         {"long line written back whole", std::string(200, 'x') + "\r\n",
          std::string(200, 'x') + "\r\n"},
+        // The test is on the whole line, not on each of its entries.
+        {"a mark across two entries of a line",
+         "a\r\n" + std::string(145, 'x') + "*DELETEDyy\r\nb\r\n", "a\r\nb\r\n"},
     };
     for (const auto& c : cases) {
         LoadedConfig config(c.input);
@@ -144,16 +147,19 @@ TEST(ConfigSave, PendingUserBlockIsInsertedAndKeepsDeletedLines) {
     struct Case {
         int index;
         std::string saved;
+        std::string input;
     };
     const Case cases[] = {
-        {2, "l0\r\nl1\r\n" + block + "*DELETED*\r\nl3\r\n"},
-        {0, block + input},
-        {-2, block + input},
-        {4, input + block},   // last entry: after every line
-        {40, input + block},  // a block cut off at the end: never past the table
+        {2, "l0\r\nl1\r\n" + block + "*DELETED*\r\nl3\r\n", input},
+        {0, block + input, input},
+        {-2, block + input, input},
+        {4, input + block, input},   // last entry: after every line
+        {40, input + block, input},  // a block cut off at the end: never past the table
+        // The block starts a line of its own, never glued onto the last one.
+        {2, "l0\r\nl1\r\n" + block, "l0\r\nl1"},
     };
     for (const auto& c : cases) {
-        LoadedConfig config(input);
+        LoadedConfig config(c.input);
         currentUser = user;
         newUserPending = 1;
         newUserIndex = static_cast<std::int16_t>(c.index);
