@@ -117,10 +117,10 @@ TEST(ConfigFileSave, ACvCfgThatCannotBeCheckedAfterTheRenameKeepsBothVersions) {
     });
     const EditedRun run = loadEditAndSave();
     EXPECT_EQ(run.status, 1);
+    // Cut to the top row's 79 columns in its error text, not in its names.
     EXPECT_EQ(run.topRow,
-              topRowOf(std::string("Unchecked cv.cfg (Too many levels of symbolic links): "
-                                   "edits in new.cfg, old file in backup.tmp")
-                           .substr(0, 79)));
+              topRowOf("Unchecked cv.cfg (Too many levels o.): edits in new.cfg, old file in "
+                       "backup.tmp"));
     EXPECT_EQ(dir.read("moved/corvane.cfg"), "Mood b\r\n");
     EXPECT_EQ(dir.read("new.cfg"), "Mood b\r\n");
     EXPECT_EQ(dir.read("backup.tmp"), "Mood a\r\n");
@@ -128,7 +128,8 @@ TEST(ConfigFileSave, ACvCfgThatCannotBeCheckedAfterTheRenameKeepsBothVersions) {
 }
 
 // A failed save leaves only what its alert names, and the next save is not
-// blocked by it.
+// blocked by it. A directory put at cv.cfg comes out of the exchange and
+// goes back.
 TEST(ConfigFileSave, AFailedRenameLeavesTheEditsInNewCfgAndNothingElse) {
     ScratchDir dir;
     dir.write("cv.cfg", "Mood a\r\n");
@@ -139,7 +140,8 @@ TEST(ConfigFileSave, AFailedRenameLeavesTheEditsInNewCfgAndNothingElse) {
     });
     EditedRun run = loadEditAndSave();
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.topRow, topRowOf("cv.cfg (Is a directory), not saved: " + editsInNewCfg));
+    EXPECT_EQ(run.topRow,
+              topRowOf("cv.cfg was changed while Varnoset ran, not saved: " + editsInNewCfg));
     EXPECT_EQ(snapshot(dir.path()),
               (std::map<std::string, std::string>{{"cv.cfg/x", "x"}, {"new.cfg", "Mood b\r\n"}}));
 }
@@ -153,12 +155,14 @@ TEST(ConfigFileSave, TheLinkedDirectoryHoldsOneFixedNewNameClearedOnlyWhenOwn) {
         std::string name;
         std::function<void()> leave;
         bool saved;
+        std::string said = "";
     };
     const Case cases[] = {
         {"nothing left", [] {}, true},
         {"left by a killed run", [] { std::ofstream("real/.cv.cfg.new") << "Mood k\r\n"; }, true},
-        {"a link", [] { fs::create_symlink("elsewhere", "real/.cv.cfg.new"); }, false},
-        {"a directory", [] { fs::create_directory("real/.cv.cfg.new"); }, false},
+        {"a link", [] { fs::create_symlink("elsewhere", "real/.cv.cfg.new"); }, false,
+         " (File exists)"},
+        {"a directory", [] { fs::create_directory("real/.cv.cfg.new"); }, false, " is a directory"},
     };
     for (const auto& c : cases) {
         ScratchDir dir;
@@ -176,8 +180,7 @@ TEST(ConfigFileSave, TheLinkedDirectoryHoldsOneFixedNewNameClearedOnlyWhenOwn) {
             before["backup.cfg"] = "Mood a\r\n";
         } else {
             EXPECT_EQ(run.topRow.substr(0, notSaved.size()), notSaved) << c.name;
-            EXPECT_EQ(run.topRow, topRowOf(notSaved + "the link's .cv.cfg.new (File exists)"))
-                << c.name;
+            EXPECT_EQ(run.topRow, topRowOf(notSaved + "the link's .cv.cfg.new" + c.said)) << c.name;
         }
         EXPECT_EQ(snapshot(dir.path()), before) << c.name;
     }
@@ -277,57 +280,29 @@ TEST(ConfigFileSave, AnotherUsersFileInASharedDirectory) {
     if (geteuid() != 0 || !getpwnam("nobody"))
         GTEST_SKIP() << "making another user's file and running as the user nobody needs "
                         "CAP_SETUID and a user nobody";
+    const std::string nowYours = "cv.cfg saved, but cv.cfg was another user's and is now yours";
     struct Case {
         std::string name;
         mode_t directory, file;
-        int status;
-        std::string topRow;
-        std::map<std::string, std::string> left;
+        std::string topRow;  // of the first run; the second keeps its edits in new1.cfg
+        bool saved;
         bool userGroup = false;  // cv.cfg's group is the user's own
     };
     const Case cases[] = {
         // The sticky bit keeps the other user's file from being renamed over.
-        {"sticky directory, file open to all",
-         01777,
-         0666,
-         1,
-         "cv.cfg (Operation not permitted), not saved: " + editsInNewCfg,
-         {{"cv.cfg", "Mood a\r\n"}, {"new.cfg", "Mood b\r\n"}}},
-        {"sticky directory, file only its owner writes",
-         01777,
-         0644,
-         1,
-         "cv.cfg is read-only, not saved: " + editsInNewCfg,
-         {{"cv.cfg", "Mood a\r\n"}, {"new.cfg", "Mood b\r\n"}}},
-        {"open directory, file only its owner writes",
-         0777,
-         0644,
-         1,
-         "cv.cfg is read-only, not saved: " + editsInNewCfg,
-         {{"cv.cfg", "Mood a\r\n"}, {"new.cfg", "Mood b\r\n"}}},
+        {"sticky directory, file open to all", 01777, 0666,
+         "cv.cfg (Operation not permitted), not saved: " + editsInNewCfg, false},
+        {"sticky directory, file only its owner writes", 01777, 0644,
+         "cv.cfg is read-only, not saved: " + editsInNewCfg, false},
+        {"open directory, file only its owner writes", 0777, 0644,
+         "cv.cfg is read-only, not saved: " + editsInNewCfg, false},
         // Replaced, and the backup is a copy this user owns, not a link to
-        // the other user's file.
-        {"open directory, file open to all",
-         0777,
-         0666,
-         0,
-         "",
-         {{"cv.cfg", "Mood b\r\n"}, {"backup.cfg", "Mood a\r\n"}}},
+        // the other user's file; the owner that the rename cannot keep is said.
+        {"open directory, file open to all", 0777, 0666, nowYours, true},
         // The group's bits bind a member, whatever the others may do.
-        {"open directory, file the user's group writes",
-         0777,
-         0660,
-         0,
-         "",
-         {{"cv.cfg", "Mood b\r\n"}, {"backup.cfg", "Mood a\r\n"}},
-         true},
-        {"open directory, file open to others, not to the user's group",
-         0777,
-         0646,
-         1,
-         "cv.cfg is read-only, not saved: " + editsInNewCfg,
-         {{"cv.cfg", "Mood a\r\n"}, {"new.cfg", "Mood b\r\n"}},
-         true},
+        {"open directory, file the user's group writes", 0777, 0660, nowYours, true, true},
+        {"open directory, file open to others, not to the user's group", 0777, 0646,
+         "cv.cfg is read-only, not saved: " + editsInNewCfg, false, true},
     };
     for (const auto& c : cases) {
         ScratchDir dir;
@@ -337,21 +312,26 @@ TEST(ConfigFileSave, AnotherUsersFileInASharedDirectory) {
             ASSERT_EQ(chown("cv.cfg", 0, getpwnam("nobody")->pw_gid), 0) << c.name;
         }
         chmod(".", c.directory);
-        // Twice: what the first run leaves must not block the second.
-        for (int run = 1; run <= 2; ++run) {
+        std::map<std::string, std::string> left = {{"cv.cfg", "Mood a\r\n"}};
+        // Twice: what the first run leaves must not block the second, nor be
+        // removed by it.
+        for (int run = 1; run <= (c.saved ? 1 : 2); ++run) {
             const EditedRun result = asNobody([] { return loadEditAndSave(); });
             const std::string what = c.name + ", run " + std::to_string(run);
-            if (run == 2 && c.status == 0) break;
-            EXPECT_EQ(result.status, c.status) << what;
-            if (c.status != 0) {
-                EXPECT_EQ(result.topRow, topRowOf(c.topRow)) << what;
-            }
-            EXPECT_EQ(snapshot(dir.path()), c.left) << what;
+            std::string topRow = c.topRow;
+            if (run == 2) topRow.replace(topRow.rfind("new.cfg"), 7, "new1.cfg");
+            EXPECT_EQ(result.status, 1) << what;
+            EXPECT_EQ(result.topRow, topRowOf(topRow)) << what;
+            if (c.saved)
+                left = {{"cv.cfg", "Mood b\r\n"}, {"backup.cfg", "Mood a\r\n"}};
+            else
+                left[run == 1 ? "new.cfg" : "new1.cfg"] = "Mood b\r\n";
+            EXPECT_EQ(snapshot(dir.path()), left) << what;
         }
         struct stat st {};
         ASSERT_EQ(stat("cv.cfg", &st), 0);
-        EXPECT_EQ(st.st_uid == 0, c.status != 0) << c.name;
-        if (c.status == 0) {
+        EXPECT_EQ(st.st_uid == 0, !c.saved) << c.name;
+        if (c.saved) {
             ASSERT_EQ(stat("backup.cfg", &st), 0);
             EXPECT_NE(st.st_uid, 0u) << c.name << ": backup.cfg is a copy of the user's own";
             EXPECT_EQ(st.st_nlink, 1u) << c.name;

@@ -384,7 +384,7 @@ TEST(ConfigSave, BackupThatCannotBeReplacedKeepsTheLoadedFileInBackupTmp) {
     EXPECT_EQ(status, 1);
     EXPECT_EQ(
         screenRow(1),
-        topRowOf("Saved, but the backup is backup.tmp, not backup.cfg (Operation not permitted)"));
+        topRowOf("cv.cfg saved, but the new backup stays in backup.tmp (Operation not permitted)"));
     EXPECT_EQ(config.dir.read("cv.cfg"), "b\r\n");
     EXPECT_EQ(config.dir.read("backup.tmp"), "a\r\n");
     EXPECT_EQ(config.dir.read("backup.cfg"), "an older generation");
