@@ -411,7 +411,7 @@ int putInPlace(const std::string& from, const std::string& to, bool& exchanged) 
 
 constexpr const char* changedMeanwhile = "cv.cfg was changed while Varnoset ran, not saved: ";
 // The same where the alert must name a file left behind too.
-constexpr const char* changedMeanwhileShort = "cv.cfg changed meanwhile, not saved: ";
+constexpr const char* changedMeanwhileShort = "cv.cfg changed, not saved: ";
 
 std::optional<std::string> save(std::string_view bytes) {
     const std::string notSaved = "Not saved, cv.cfg kept: ";
@@ -452,7 +452,7 @@ std::optional<std::string> save(std::string_view bytes) {
         std::string left;
         for (TemporaryFile* file : {&backup, &written}) {
             const std::string said = file->said();
-            if (const int error = file->remove()) left += "; " + reason(said + " left", error);
+            if (const int error = file->remove()) left += "; left: " + reason(said, error);
         }
         const std::string intro = changedMeanwhile;
         if (!left.empty() && alert.compare(0, intro.size(), intro) == 0)

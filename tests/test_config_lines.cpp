@@ -445,6 +445,15 @@ TEST(ConfigSave, FileReplacedOrChangedSinceTheLoadIsNotOverwritten) {
              const timespec times[] = {st.st_atim, {st.st_mtim.tv_sec + 1, st.st_mtim.tv_nsec}};
              utimensat(AT_FDCWD, "cv.cfg", times, 0);
          }},
+        // Only the size tells.
+        {"appended to, its times put back", plain,
+         [](const ScratchDir&) {
+             struct stat st {};
+             stat("cv.cfg", &st);
+             std::ofstream("cv.cfg", std::ios::app) << "Mood c\r\n";
+             const timespec times[] = {st.st_atim, st.st_mtim};
+             utimensat(AT_FDCWD, "cv.cfg", times, 0);
+         }},
         {"removed", plain, [](const ScratchDir&) { fs::remove("cv.cfg"); }},
         {"link pointed at another user's file", linked,
          [](const ScratchDir&) {
