@@ -378,8 +378,9 @@ std::optional<std::string> writeEdits(std::string_view bytes, const std::string&
 }
 
 // The written file, whole and on disk, stays as the run's version, under
-// the edits name in the current directory; beside a link on another file
-// system it stays under its own name. Says where the edits are.
+// the edits name in the current directory. Beside a link on another file
+// system it cannot be moved there: it goes only once a copy is whole, since
+// the next run clears that name. Says where the edits are.
 std::string keepWritten(TemporaryFile& written, const WrittenFile& identity,
                         const std::string& editsName, std::string_view bytes) {
     struct stat st {};
@@ -387,14 +388,14 @@ std::string keepWritten(TemporaryFile& written, const WrittenFile& identity,
         // Someone else's file has its name by now: not ours to remove.
         written.keep();
         if (auto error = writeEdits(bytes, editsName)) return "your edits are lost, " + *error;
-    } else if (written.path() != editsName && renameat2(AT_FDCWD, written.path().c_str(), AT_FDCWD,
-                                                        editsName.c_str(), RENAME_NOREPLACE) != 0) {
+    } else if (written.path() == editsName || renameat2(AT_FDCWD, written.path().c_str(), AT_FDCWD,
+                                                        editsName.c_str(), RENAME_NOREPLACE) == 0) {
+        written.keep();
+        syncDirectory(".");
+    } else if (writeEdits(bytes, editsName)) {
         const std::string kept = "your edits are in " + written.said();
         written.keep();
         return kept;
-    } else {
-        written.keep();
-        syncDirectory(".");
     }
     return "your edits are in " + editsName;
 }

@@ -720,3 +720,44 @@ TEST(ConfigFileSave, WhatTheSaveCannotRemoveIsNamed) {
         EXPECT_TRUE(dir.exists(c.stuck)) << c.name;
     }
 }
+
+// Beside a link into another file system the written file cannot be moved
+// to new.cfg after a failed rename: it goes only once a copy there is whole,
+// and stays, named, where that copy cannot be written.
+TEST(ConfigFileSave, AFailedRenameBesideALinkOnAnotherFileSystemKeepsTheEdits) {
+    for (const bool copyFails : {false, true}) {
+        ScratchDir dir;
+        std::string made = "/dev/shm/varnoset-test-XXXXXX";
+        ASSERT_NE(mkdtemp(made.data()), nullptr)
+            << "no tmpfs at /dev/shm: " << std::strerror(errno);
+        struct Remove {
+            fs::path path;
+            ~Remove() { fs::remove_all(path); }
+        } removeLater{made};
+        struct stat here {};
+        struct stat there {};
+        ASSERT_EQ(stat(".", &here), 0);
+        ASSERT_EQ(stat(made.c_str(), &there), 0);
+        if (here.st_dev == there.st_dev)
+            GTEST_SKIP() << "the scratch directory and /dev/shm are on one file system";
+        const fs::path target = fs::path(made) / "corvane.cfg";
+        std::ofstream(target) << "Mood a\r\n";
+        fs::create_symlink(target, "cv.cfg");
+        FileWritesFail writes;
+        if (copyFails) beforeNextRename([&](const char*, const char*) { writes.start(); });
+        failNextRename(EIO);
+        const EditedRun run = loadEditAndSave();
+        EXPECT_EQ(run.status, 1) << copyFails;
+        EXPECT_EQ(run.topRow,
+                  topRowOf(copyFails ? "cv.cfg (Input/output err.), not saved: your edits are in "
+                                       "the link's .cv.cfg.new"
+                                     : "cv.cfg (Input/output error), not saved: your edits are in "
+                                       "new.cfg"))
+            << copyFails;
+        EXPECT_EQ(readFile(target), "Mood a\r\n") << copyFails;
+        EXPECT_EQ(fs::exists(fs::path(made) / ".cv.cfg.new"), copyFails) << copyFails;
+        EXPECT_EQ(dir.exists("new.cfg"), !copyFails) << copyFails;
+        const fs::path edits = copyFails ? fs::path(made) / ".cv.cfg.new" : dir.path() / "new.cfg";
+        EXPECT_EQ(readFile(edits), "Mood b\r\n") << copyFails;
+    }
+}
