@@ -384,12 +384,19 @@ std::optional<std::string> writeEdits(std::string_view bytes, const std::string&
 std::string keepWritten(TemporaryFile& written, const WrittenFile& identity,
                         const std::string& editsName, std::string_view bytes) {
     struct stat st {};
-    if (lstat(written.path().c_str(), &st) != 0 || !identity.isFile(st)) {
+    const bool looked = lstat(written.path().c_str(), &st) == 0;
+    // A name that cannot be looked at still most likely holds our file.
+    if ((looked && !identity.isFile(st)) || (!looked && errno == ENOENT)) {
         // Someone else's file has its name by now: not ours to remove.
         written.keep();
-        if (auto error = writeEdits(bytes, editsName)) return "your edits are lost, " + *error;
-    } else if (written.path() == editsName || renameat2(AT_FDCWD, written.path().c_str(), AT_FDCWD,
-                                                        editsName.c_str(), RENAME_NOREPLACE) == 0) {
+        std::string name;
+        auto error = findEditsName(name);
+        if (!error) error = writeEdits(bytes, name);
+        if (error) return "your edits are lost, " + *error;
+        return "your edits are in " + name;
+    }
+    if (written.path() == editsName || renameat2(AT_FDCWD, written.path().c_str(), AT_FDCWD,
+                                                 editsName.c_str(), RENAME_NOREPLACE) == 0) {
         written.keep();
         syncDirectory(".");
     } else if (writeEdits(bytes, editsName)) {
@@ -483,8 +490,10 @@ std::optional<std::string> save(std::string_view bytes) {
         // goes back.
         const bool looked = lstat(written.path().c_str(), &st) == 0;
         if (!looked && errno != ENOENT) {
-            // Which file came out cannot be told: neither is touched, and the
-            // check of cv.cfg below says it.
+            // Which file came out cannot be told: neither is touched, the
+            // check of cv.cfg below says which cv.cfg is, and the alert
+            // names what is left.
+            oldLeft = errno;
             written.keep();
         } else if (!looked || !loadedFile.isUnchanged(st)) {
             if (renameat2(AT_FDCWD, written.path().c_str(), AT_FDCWD, target.path.c_str(),
@@ -539,7 +548,7 @@ std::optional<std::string> save(std::string_view bytes) {
     const auto note = [&](const std::string& text) { notes += (notes.empty() ? "" : "; ") + text; };
     if (!rotated) note(reason("the new backup stays in backup.tmp", rotateError));
     if (flushError) note(reason("the directory could not be flushed", flushError));
-    if (oldLeft) note(reason("the old file is left in " + written.said(), oldLeft));
+    if (oldLeft) note(reason("the old file is left in " + writtenSaid, oldLeft));
     if (configTaken && backupTaken && rotated)
         note("cv.cfg and backup.cfg were another user's and are now yours");
     else if (configTaken)
