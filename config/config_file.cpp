@@ -521,17 +521,31 @@ std::optional<std::string> save(std::string_view bytes) {
     // Nothing is allocated on the way to the backup's rotation: memory that
     // runs out here would leave backup.tmp beside a saved cv.cfg.
     const bool looked = stat(target.path.c_str(), &st) == 0;
-    if (!looked && errno != ENOENT) {
-        const std::string unchecked = "Unchecked " + reason(configName, errno);
-        if (writeEdits(bytes, editsName))
-            return unchecked + " should hold your edits; old file only in backup.tmp";
-        return unchecked + ": edits in " + editsName + ", old file in backup.tmp";
-    }
     if (!looked || !identity.isFile(st)) {
-        const std::string intro = "Another file took cv.cfg's place";
-        if (writeEdits(bytes, editsName))
-            return intro + "; your edits are lost; old file in backup.tmp";
-        return intro + ": edits in " + editsName + ", old file in backup.tmp";
+        const int error = errno;
+        // The old file may also still be where the written one was, which
+        // is then no longer free for the edits.
+        const std::string oldAlso =
+            oldLeft ? std::string(" and ") + (target.link ? linkedNewName + 1 : writtenSaid.c_str())
+                    : "";
+        std::string kept = editsName;
+        std::optional<std::string> failed;
+        if (oldLeft && !target.link) failed = findEditsName(kept);
+        if (!failed) failed = writeEdits(bytes, kept);
+        const std::string edits = ": edits in " + kept + ", old file in backup.tmp" + oldAlso;
+        if (looked || error == ENOENT) {
+            const std::string intro = "Another file took cv.cfg's place";
+            if (failed) return intro + "; edits lost; old file in backup.tmp" + oldAlso;
+            return intro + edits;
+        }
+        const std::string unchecked = "Unchecked " + reason(configName, error);
+        if (failed) {
+            if (oldAlso.empty())
+                return unchecked + " should hold your edits; old file only in backup.tmp";
+            // No room for the error here.
+            return "Unchecked cv.cfg should hold your edits; old file in backup.tmp" + oldAlso;
+        }
+        return unchecked + edits;
     }
     loadedFile.remember(st);
     const bool configTaken = st.st_uid != target.st.st_uid;

@@ -123,8 +123,8 @@ TEST(ConfigFileSave, ACvCfgThatCannotBeCheckedAfterTheRenameKeepsBothVersions) {
     EXPECT_EQ(run.status, 1);
     // Cut to the top row's 79 columns in its error text, not in its names.
     EXPECT_EQ(run.topRow,
-              topRowOf("Unchecked cv.cfg (Too many levels o.): edits in new.cfg, old file in "
-                       "backup.tmp"));
+              topRowOf("Unchecked cv.cfg (T.): edits in new.cfg, old file in backup.tmp and "
+                       ".cv.cfg.new"));
     EXPECT_EQ(dir.read("moved/corvane.cfg"), "Mood b\r\n");
     EXPECT_EQ(dir.read("new.cfg"), "Mood b\r\n");
     EXPECT_EQ(dir.read("backup.tmp"), "Mood a\r\n");
@@ -669,24 +669,33 @@ TEST(ConfigFileSave, PlantsOfAnotherUserAreNeitherRemovedNorReplaced) {
 }
 
 // After the rename cv.cfg cannot be looked at and the edits cannot be
-// written again: the alert says where each version is.
+// written again: the alert says where each version is. After an exchange
+// the file that came out cannot be looked at either, and is named too.
 TEST(ConfigFileSave, ACheckAndARewriteThatBothFailSayWhereEachVersionIs) {
-    ScratchDir dir;
-    makeLayout(dir, true);
-    FileWritesFail writes;
-    afterNextRename([&](const char*, const char*) {
-        fs::rename("real", "moved");
-        fs::create_symlink("real", "real");
-        writes.start();
-    });
-    const EditedRun run = loadEditAndSave();
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.topRow,
-              topRowOf("Unchecked cv.cfg (Too man.) should hold your edits; old file only in "
-                       "backup.tmp"));
-    EXPECT_EQ(dir.read("moved/corvane.cfg"), "Mood b\r\n");
-    EXPECT_EQ(dir.read("backup.tmp"), "Mood a\r\n");
-    EXPECT_FALSE(dir.exists("new.cfg"));
+    for (const bool exchange : {true, false}) {
+        ScratchDir dir;
+        makeLayout(dir, true);
+        FileWritesFail writes;
+        if (!exchange) failNextRename(EINVAL);
+        afterNextRename([&](const char*, const char*) {
+            fs::rename("real", "moved");
+            fs::create_symlink("real", "real");
+            writes.start();
+        });
+        const EditedRun run = loadEditAndSave();
+        failNextRename(0);
+        EXPECT_EQ(run.status, 1) << exchange;
+        EXPECT_EQ(run.topRow,
+                  topRowOf(exchange ? "Unchecked cv.cfg should hold your edits; old file in "
+                                      "backup.tmp and .cv.cfg.new"
+                                    : "Unchecked cv.cfg (Too man.) should hold your edits; old "
+                                      "file only in backup.tmp"))
+            << exchange;
+        EXPECT_EQ(dir.read("moved/corvane.cfg"), "Mood b\r\n") << exchange;
+        EXPECT_EQ(dir.read("backup.tmp"), "Mood a\r\n") << exchange;
+        EXPECT_EQ(dir.exists("moved/.cv.cfg.new"), exchange) << exchange;
+        EXPECT_FALSE(dir.exists("new.cfg")) << exchange;
+    }
 }
 
 // A file of the save's own that its clean-up could not remove is named.
