@@ -94,6 +94,26 @@ class SharedDirectory(unittest.TestCase):
             self.assertNotEqual(backup.st_uid, 0, "backup.cfg is a copy, not root's file")
             self.assertEqual(backup.st_nlink, 1)
 
+    def test_another_users_plants_are_left_and_named(self):
+        # In a directory open to all, new.cfg and backup.tmp of another
+        # user's (uid 4242 here) are not this user's to remove or replace.
+        sample = read(SAMPLE)
+        program, args = self.as_nobody
+        for name in ("new.cfg", "backup.tmp"):
+            with self.subTest(name), Session(program, args=args,
+                                             files={"cv.cfg": sample, name: b"theirs\r\n"}) as s:
+                os.chown(s.path(name), 4242, 4242)
+                planted = os.lstat(s.path(name))
+                self.leave_menu(s, 0o777, 0o666)
+                s.wait_for_text("Not saved")
+                s.send("x")
+                self.assertEqual(s.wait_for_exit(), 1)
+                self.assertEqual(s.row(1), f"Not saved, cv.cfg kept: {name} (File exists)")
+                self.assertEqual(s.files(), sorted(["cv.cfg", name]))
+                self.assertEqual(s.read("cv.cfg"), sample)
+                self.assertEqual(s.read(name), b"theirs\r\n")
+                self.assertEqual(os.lstat(s.path(name)).st_ino, planted.st_ino)
+
 
 if __name__ == "__main__":
     if len(sys.argv) < 3:
