@@ -351,7 +351,7 @@ std::optional<std::string> makeBackup(TemporaryFile& file, const SaveTarget& tar
         if (!sameFile(st, target.st) &&
             !(stat(target.path.c_str(), &now) == 0 && sameFile(st, now))) {
             file.keep();  // someone else's by now
-            return std::string(backupTempName) + " is not the link to cv.cfg it was made as";
+            return std::string(backupTempName) + " is not cv.cfg's link";
         }
         changed = !loadedFile.isUnchanged(st);
         return std::nullopt;
@@ -460,7 +460,12 @@ std::optional<std::string> save(std::string_view bytes) {
         std::string left;
         for (TemporaryFile* file : {&backup, &written}) {
             const std::string said = file->said();
-            if (const int error = file->remove()) left += "; left: " + reason(said, error);
+            const int error = file->remove();
+            if (!error) continue;
+            // The file the alert is about is "it".
+            const bool named =
+                alert.compare(0, notSaved.size() + said.size(), notSaved + said) == 0;
+            left += "; " + reason(named ? "it is left" : "left: " + said, error);
         }
         const std::string intro = changedMeanwhile;
         if (!left.empty() && alert.compare(0, intro.size(), intro) == 0)
@@ -475,7 +480,10 @@ std::optional<std::string> save(std::string_view bytes) {
             createAndFill(written, writtenPath, writtenSaid, bytes, mode, &identity, &target))
         return cleared(notSaved + *error);
     bool changed = false;
-    if (auto error = makeBackup(backup, target, changed)) return cleared(notSaved + *error);
+    // The written file is whole and on disk by now: where the backup fails,
+    // it stays as the run's version.
+    if (auto error = makeBackup(backup, target, changed))
+        return cleared(notSaved + *error + "; " + keepWritten(written, identity, editsName, bytes));
     if (changed)
         return cleared(changedMeanwhile + keepWritten(written, identity, editsName, bytes));
     bool exchanged = false;

@@ -199,6 +199,7 @@ TEST(ConfigFileSave, AFailureToLookAtAFileOfTheSaveIsReportedAsItself) {
         bool linked;
         std::function<void()> fail;
         std::string culprit;
+        bool written = false;  // the new file was whole: it stays as new.cfg
     };
     const Case cases[] = {
         {"cv.cfg a loop of links", true,
@@ -210,13 +211,13 @@ TEST(ConfigFileSave, AFailureToLookAtAFileOfTheSaveIsReportedAsItself) {
          "cv.cfg (Too many levels of symbolic links)"},
         // The first look clears the name, the second checks the link made.
         {"backup.tmp cannot be looked at", false, [] { failLstatOf("backup.tmp", 2, EIO); },
-         "backup.tmp (Input/output error)"},
+         "backup.tmp (Input/output e.)", true},
         // A link that was said to be made and is not there is no change of
         // cv.cfg either.
         {"backup.tmp linked but not there", false, [] { fakeNextLink(); },
-         "backup.tmp (No such file or directory)"},
+         "backup.tmp (No such file o.)", true},
         {"backup.tmp gone when looked at", false, [] { failLstatOf("backup.tmp", 2, ENOENT); },
-         "backup.tmp (No such file or directory)"},
+         "backup.tmp (No such file o.)", true},
         {"a new.cfg left behind cannot be looked at", false,
          [] {
              std::ofstream("new.cfg") << "Mood k\r\n";
@@ -237,9 +238,12 @@ TEST(ConfigFileSave, AFailureToLookAtAFileOfTheSaveIsReportedAsItself) {
         ASSERT_EQ(loadConfig(), 1) << c.name;
         configLines.lines[0] = "Mood b\n";
         c.fail();
-        const auto before = snapshot(dir.path());
+        auto before = snapshot(dir.path());
         EXPECT_EQ(saveAndCatch(), 1) << c.name;
-        EXPECT_EQ(screenRow(1), topRowOf(notSaved + c.culprit)) << c.name;
+        EXPECT_EQ(screenRow(1),
+                  topRowOf(notSaved + c.culprit + (c.written ? "; " + editsInNewCfg : "")))
+            << c.name;
+        if (c.written) before["new.cfg"] = "Mood b\r\n";
         EXPECT_EQ(snapshot(dir.path()), before) << c.name;
     }
     failLstatOf("", 0, 0);
@@ -611,7 +615,7 @@ TEST(ConfigFileSave, TheNewFileKeepsTheOldOnesGroupOwnerAndAttributes) {
 
 // In a directory open to all, files another user put under the save's own
 // names are theirs: neither removed nor replaced, and the save is refused
-// naming them.
+// naming them (keeping the edits where the new file was written).
 TEST(ConfigFileSave, PlantsOfAnotherUserAreNeitherRemovedNorReplaced) {
     if (geteuid() != 0 || !getpwnam("nobody"))
         GTEST_SKIP() << "making another user's file and running as the user nobody needs "
@@ -641,10 +645,15 @@ TEST(ConfigFileSave, PlantsOfAnotherUserAreNeitherRemovedNorReplaced) {
             chmod(".", 0777);
             struct stat planted {};
             lstat(name, &planted);
-            const auto before = snapshot(dir.path());
+            auto before = snapshot(dir.path());
             const EditedRun run = asNobody([] { return loadEditAndSave(); });
+            // The new file was whole before backup.tmp was come to: it stays.
+            const bool written = std::string(name) == "backup.tmp";
             EXPECT_EQ(run.status, 1) << what;
-            EXPECT_EQ(run.topRow, topRowOf(notSaved + name + " (File exists)")) << what;
+            EXPECT_EQ(run.topRow, topRowOf(notSaved + name + " (File exists)" +
+                                           (written ? "; " + editsInNewCfg : "")))
+                << what;
+            if (written) before["new.cfg"] = "Mood b\r\n";
             EXPECT_EQ(snapshot(dir.path()), before) << what;
             struct stat st {};
             ASSERT_EQ(lstat(name, &st), 0) << what;
@@ -711,7 +720,7 @@ TEST(ConfigFileSave, WhatTheSaveCannotRemoveIsNamed) {
          [](FileWritesFail&) { failNextRename(EIO); },
          "cv.cfg (Inpu.), not saved: your edits are in new.cfg; left: backup.tmp (Input.)"},
         {"new.cfg after a failed write", "new.cfg", [](FileWritesFail& writes) { writes.start(); },
-         notSaved + "new.cfg (File too lar.); left: new.cfg (Input/output .)"},
+         notSaved + "new.cfg (File too large); it is left (Input/output er.)"},
     };
     for (const auto& c : cases) {
         ScratchDir dir;

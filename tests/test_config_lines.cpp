@@ -351,11 +351,15 @@ TEST(ConfigSave, BackupCfgIsReplacedOnlyByACompleteNewOne) {
         EXPECT_EQ(config.dir.read("cv.cfg"), c.saved ? "b\r\n" : "a\r\n") << c.name;
         EXPECT_EQ(config.dir.read("backup.cfg"), c.saved ? "a\r\n" : "an older generation")
             << c.name;
-        EXPECT_FALSE(config.dir.exists("new.cfg")) << c.name;
+        // Where the backup cannot be made, the new file, already whole,
+        // stays as new.cfg.
+        EXPECT_EQ(config.dir.exists("new.cfg"), !c.saved) << c.name;
         if (c.saved)
             EXPECT_FALSE(config.dir.exists("backup.tmp")) << c.name;
         else
-            EXPECT_EQ(screenRow(1), topRowOf(notSaved + "backup.tmp is a directory")) << c.name;
+            EXPECT_EQ(screenRow(1), topRowOf(notSaved + "backup.tmp is a directory; your edits are "
+                                                        "in new.cfg"))
+                << c.name;
     }
 }
 
