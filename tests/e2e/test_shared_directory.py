@@ -108,8 +108,11 @@ class SharedDirectory(unittest.TestCase):
                 s.wait_for_text("Not saved")
                 s.send("x")
                 self.assertEqual(s.wait_for_exit(), 1)
-                self.assertEqual(s.row(1), f"Not saved, cv.cfg kept: {name} (File exists)")
-                self.assertEqual(s.files(), sorted(["cv.cfg", name]))
+                # new.cfg is whole by the time backup.tmp is come to: it stays.
+                kept = ["new.cfg"] if name == "backup.tmp" else []
+                self.assertEqual(s.row(1), f"Not saved, cv.cfg kept: {name} (File exists)"
+                                 + ("; your edits are in new.cfg" if kept else ""))
+                self.assertEqual(s.files(), sorted(["cv.cfg", name] + kept))
                 self.assertEqual(s.read("cv.cfg"), sample)
                 self.assertEqual(s.read(name), b"theirs\r\n")
                 self.assertEqual(os.lstat(s.path(name)).st_ino, planted.st_ino)
