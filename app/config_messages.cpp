@@ -7,15 +7,14 @@
 #include <climits>
 #include <string>
 
+#include "config/config_file.h"
 #include "config/config_lines.h"
 #include "console/console.h"
 #include "ui/window.h"
 
 namespace {
 
-constexpr const char* newName = "new.cfg";
-
-// Which new.cfg was there, to tell one the save left from an older one.
+// Which file was at a name, to tell one the save left from an older one.
 struct FileMark {
     bool exists = false;
     dev_t device = 0;
@@ -38,8 +37,8 @@ enum class Report { none, saved, saveFailed, noConfig };
 
 struct AfterRun {
     Report report = Report::none;
-    std::string alert;  // the failed save's, whole
-    bool newConfigLeft = false;
+    std::string alert;        // the failed save's, whole
+    std::string editsLeftIn;  // the file the failed save left its edits in
 };
 AfterRun afterRun;
 
@@ -58,14 +57,22 @@ int loadConfig() {
 }
 
 void saveConfig(std::string_view newUserBlock) {
-    const FileMark before = FileMark::of(newName);
+    FileMark before[editsNameCount];
+    for (int i = 0; i < editsNameCount; ++i) before[i] = FileMark::of(editsName(i).c_str());
     StoreOutcome outcome = writeConfig(newUserBlock);
     if (outcome.succeeded()) {
         afterRun.report = Report::saved;
         return;
     }
-    const FileMark after = FileMark::of(newName);
-    afterRun = {Report::saveFailed, outcome.message, after.exists && !after.sameAs(before)};
+    afterRun = {Report::saveFailed, outcome.message, {}};
+    for (int i = 0; i < editsNameCount; ++i) {
+        const std::string name = editsName(i);
+        const FileMark after = FileMark::of(name.c_str());
+        if (after.exists && !after.sameAs(before[i])) {
+            afterRun.editsLeftIn = name;
+            break;
+        }
+    }
     if (outcome.message.size() > 79) outcome.message.resize(79);
     fatalAlert(outcome.message);
 }
@@ -80,9 +87,9 @@ void reportAfterRun(std::FILE* err) {
             std::fputs("varnoset: cv.cfg saved; the file before it is in backup.cfg\n", err);
             break;
         case Report::saveFailed:
-            if (afterRun.newConfigLeft)
+            if (!afterRun.editsLeftIn.empty())
                 std::fprintf(err, "varnoset: %s (%s%s%s)\n", afterRun.alert.c_str(), directory,
-                             slash, newName);
+                             slash, afterRun.editsLeftIn.c_str());
             else
                 std::fprintf(err, "varnoset: %s\n", afterRun.alert.c_str());
             break;
@@ -97,6 +104,6 @@ void reportAfterRun(std::FILE* err) {
 
 void resetAfterRunReport() {
     afterRun.report = Report::none;
-    afterRun.newConfigLeft = false;
+    afterRun.editsLeftIn.clear();
     afterRun.alert.clear();
 }

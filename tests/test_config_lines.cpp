@@ -357,11 +357,15 @@ TEST(ConfigSave, BackupCfgIsReplacedOnlyByACompleteNewOne) {
         EXPECT_EQ(config.dir.read("cv.cfg"), c.saved ? "b\r\n" : "a\r\n") << c.name;
         EXPECT_EQ(config.dir.read("backup.cfg"), c.saved ? "a\r\n" : "an older generation")
             << c.name;
-        EXPECT_FALSE(config.dir.exists("new.cfg")) << c.name;
+        // Where the backup cannot be made, the new file, already whole,
+        // stays as new.cfg.
+        EXPECT_EQ(config.dir.exists("new.cfg"), !c.saved) << c.name;
         if (c.saved)
             EXPECT_FALSE(config.dir.exists("backup.tmp")) << c.name;
         else
-            EXPECT_EQ(screenRow(1), topRowOf(notSaved + "backup.tmp is a directory")) << c.name;
+            EXPECT_EQ(screenRow(1), topRowOf(notSaved + "backup.tmp is a directory; your edits are "
+                                                        "in new.cfg"))
+                << c.name;
     }
 }
 
@@ -390,7 +394,7 @@ TEST(ConfigSave, BackupThatCannotBeReplacedKeepsTheLoadedFileInBackupTmp) {
     EXPECT_EQ(status, 1);
     EXPECT_EQ(
         screenRow(1),
-        topRowOf("Saved, but the backup is backup.tmp, not backup.cfg (Operation not permitted)"));
+        topRowOf("cv.cfg saved, but the new backup stays in backup.tmp (Operation not permitted)"));
     EXPECT_EQ(config.dir.read("cv.cfg"), "b\r\n");
     EXPECT_EQ(config.dir.read("backup.tmp"), "a\r\n");
     EXPECT_EQ(config.dir.read("backup.cfg"), "an older generation");
@@ -449,6 +453,15 @@ TEST(ConfigSave, FileReplacedOrChangedSinceTheLoadIsNotOverwritten) {
              stat("cv.cfg", &st);
              std::fstream("cv.cfg", std::ios::in | std::ios::out) << "Mood c";
              const timespec times[] = {st.st_atim, {st.st_mtim.tv_sec + 1, st.st_mtim.tv_nsec}};
+             utimensat(AT_FDCWD, "cv.cfg", times, 0);
+         }},
+        // Only the size tells.
+        {"appended to, its times put back", plain,
+         [](const ScratchDir&) {
+             struct stat st {};
+             stat("cv.cfg", &st);
+             std::ofstream("cv.cfg", std::ios::app) << "Mood c\r\n";
+             const timespec times[] = {st.st_atim, st.st_mtim};
              utimensat(AT_FDCWD, "cv.cfg", times, 0);
          }},
         {"removed", plain, [](const ScratchDir&) { fs::remove("cv.cfg"); }},

@@ -175,6 +175,7 @@ TEST(RunToEnd, SaysWhatBecameOfCvCfgAfterTheTerminalIsGivenBack) {
         std::vector<int> script;
         int status;
         Says says;
+        std::string keptIn = "new.cfg";  // where the edits are said to be
     };
     const Case cases[] = {
         {"saved", [](const ScratchDir& d) { d.write("cv.cfg", fixture("sample")); }, save, 0,
@@ -193,6 +194,14 @@ TEST(RunToEnd, SaysWhatBecameOfCvCfgAfterTheTerminalIsGivenBack) {
              fs::create_directory(d.path() / "backup.cfg");
          },
          save, 1, Says::alert},
+        // Beside an earlier run's new.cfg the edits go to the next free name.
+        {"read-only cv.cfg beside an older new.cfg",
+         [](const ScratchDir& d) {
+             d.write("cv.cfg", fixture("sample"));
+             d.write("new.cfg", "an older run's");
+             fs::permissions(d.path() / "cv.cfg", fs::perms::owner_read | fs::perms::group_read);
+         },
+         save, 1, Says::alertAndPlace, "new1.cfg"},
         {"no cv.cfg", [](const ScratchDir&) {}, keys({anyKey, key::enter, anyKey}), 0,
          Says::noConfig},
     };
@@ -202,7 +211,7 @@ TEST(RunToEnd, SaysWhatBecameOfCvCfgAfterTheTerminalIsGivenBack) {
         const Ended ended = runFaulting(std::make_unique<MarkingBackend>(c.script));
         std::string alert = screenRow(1);
         alert.erase(alert.find_last_not_of(' ') + 1);
-        const std::string place = " (" + (dir.path() / "new.cfg").string() + ")";
+        const std::string place = " (" + (dir.path() / c.keptIn).string() + ")";
         std::string line;
         switch (c.says) {
             case Says::saved:
