@@ -102,7 +102,8 @@ void splitEntry(EchoEditor& e, int entry, std::string_view line) {
 // ends the program, as it always has.
 bool collectEntries(EchoEditor& e) {
     e.entryCount = 0;
-    for (int i = findKeywordLine("Desc"); i < lineEnd(); i = findKeywordLine("Desc", nextLine(i)))
+    for (int i = findKeywordLine(Keyword::desc); i < lineEnd();
+         i = findKeywordLine(Keyword::desc, nextLine(i)))
         ++e.entryCount;
     // An empty list needs no storage, so a null answer to a zero-size request
     // can never stop it.
@@ -113,8 +114,8 @@ bool collectEntries(EchoEditor& e) {
         showAlert("MEMORY ERROR");
         return false;
     }
-    for (int i = findKeywordLine("Desc"), entry = 0; i < lineEnd() && entry < e.entryCount;
-         i = findKeywordLine("Desc", nextLine(i))) {
+    for (int i = findKeywordLine(Keyword::desc), entry = 0; i < lineEnd() && entry < e.entryCount;
+         i = findKeywordLine(Keyword::desc, nextLine(i))) {
         e.lineIndexes[static_cast<std::size_t>(entry)] = static_cast<std::int16_t>(i);
         splitEntry(e, entry++, lineText(i));
     }

@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <deque>
 #include <optional>
 #include <vector>
 
@@ -48,8 +49,9 @@ struct RestoreData {
 };
 RestoreData restoreData;
 
-// The answers to the start-up questions have not all been read: the device
-// attributes, asked last, have not come.
+// The decoder's repliesOwed() as the handlers see it: the answers to the
+// start-up questions have not all been read (the device attributes, asked
+// last, have not come). A handler that waited for them clears it.
 volatile sig_atomic_t repliesOwed = 0;
 
 // What was read while waiting for those answers on the way to a stop: the
@@ -206,7 +208,7 @@ int attributesAnswerStep(int state, unsigned char byte) {
 // that end them or for replyWaitMs at most. A byte at a time, so nothing
 // after them is taken: what the user types after a stop is the shell's.
 // Async-signal-safe.
-void awaitReplies() {
+void readOwedReplies() {
     if (!repliesOwed) return;
     repliesOwed = 0;
     const long long deadline = nowMs() + replyWaitMs;
@@ -249,7 +251,7 @@ extern "C" void onFatalSignal(int signalNumber) {
     // shell's, its modes given back at the stop; writing to it or setting its
     // modes from there would stop the program again rather than end it.
     if (inForeground()) {
-        awaitReplies();
+        readOwedReplies();
         restoreFromSignal();
     }
     struct sigaction action {};
@@ -263,7 +265,7 @@ extern "C" void onFatalSignal(int signalNumber) {
 extern "C" void onStop(int) {
     const int savedErrno = errno;
     if (inForeground()) {
-        awaitReplies();
+        readOwedReplies();
         restoreFromSignal();
     }
     struct sigaction ours {};
@@ -402,7 +404,9 @@ class TerminalBackend final : public Backend {
     }
     std::string modesOn() const { return modes_.on + cursorColourSet_ + cursorStyleSet_; }
     void setRestoreText();
-    void takeInput(const unsigned char* bytes, std::size_t length);
+    void takeInput(int timeoutMs);
+    void feedInput(const unsigned char* bytes, std::size_t length);
+    void takeKeys();
     void takeHeldInput();
     void settleAnswers();
     void enableKeyboardProtocol();
@@ -450,6 +454,9 @@ class TerminalBackend final : public Backend {
 
     KeyDecoder decoder_;
     long idleCarryMicroseconds_ = 0;
+    // Keys decoded and not yet taken: the stty characters among them were
+    // acted on as they came, during a pause too.
+    std::deque<int> keys_;
 
     struct sigaction oldActions_[NSIG] = {};
     std::vector<int> handled_;
@@ -549,9 +556,12 @@ bool TerminalBackend::startCurses(const char* term, std::string& error) {
     // the style per screen with mode 1049).
     keypad(stdscr, FALSE);
     // The user's cursor style and colour are asked for before they are set.
+    // Their answers, like the keyboard protocol's, come before the device
+    // attributes' (asked last), so all are owed until those are in.
     std::string questions;
     if (asksCursorStyle_) questions += cursorStyleQuery;
     if (!cursorColourSet_.empty()) questions += cursorColourQuery;
+    decoder_.awaitReplies();
     repliesOwed = 1;
     send(questions + modesOn() + std::string(keyboardQuery));
     return true;
@@ -654,8 +664,9 @@ void TerminalBackend::enableKeyboardProtocol() {
 // Bytes from the terminal, for the decoder. Those of one read were sent
 // before the terminal could see a push: only those read after it are in the
 // protocol.
-void TerminalBackend::takeInput(const unsigned char* bytes, std::size_t length) {
+void TerminalBackend::feedInput(const unsigned char* bytes, std::size_t length) {
     for (std::size_t i = 0; i < length; ++i) decoder_.feed(bytes[i]);
+    repliesOwed = decoder_.repliesOwed() ? 1 : 0;
     if (!answersSettled_ && decoder_.keyboardProtocolAnswer() != KeyDecoder::unanswered)
         settleAnswers();
 }
@@ -668,7 +679,8 @@ void TerminalBackend::takeHeldInput() {
         held = heldInput;
         heldInput.length = 0;
     }
-    takeInput(held.bytes, held.length);
+    feedInput(held.bytes, held.length);
+    takeKeys();
 }
 
 // The device attributes came, after every other answer the terminal had:
@@ -677,7 +689,6 @@ void TerminalBackend::takeHeldInput() {
 // field's style is set there even where the description has no Ss (kitty).
 void TerminalBackend::settleAnswers() {
     answersSettled_ = true;
-    repliesOwed = 0;
     if (decoder_.keyboardProtocolAnswer() == 1) enableKeyboardProtocol();
     SignalBlock block;
     if (const int reported = decoder_.cursorStyleAnswer(); reported != KeyDecoder::unanswered) {
@@ -815,43 +826,56 @@ void TerminalBackend::hangUp() {
 }
 
 int TerminalBackend::nextKey() {
-    using Clock = std::chrono::steady_clock;
     if (left_) return keyEscape;
     for (;;) {
         actOnSignals();
-        if (decoder_.hasKey()) {
-            int key = decoder_.takeKey();
+        if (!keys_.empty()) {
+            int key = keys_.front();
+            keys_.pop_front();
             if (isPointer(key)) key = onScreen(key);
-            if (key == 0 || actOnControl(key)) continue;
             // Nothing acts unseen while the too-small message shows.
-            if (!fits_) continue;
+            if (key == 0 || !fits_) continue;
             return key;
         }
-        pollfd input{inputFd, POLLIN, 0};
-        const auto before = Clock::now();
-        const int ready = ::poll(&input, 1, decoder_.msUntilSettled());
-        const int pollError = errno;
-        idleCarryMicroseconds_ +=
-            std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - before).count();
-        decoder_.elapse(static_cast<int>(std::min(idleCarryMicroseconds_ / 1000, 1000000L)));
-        idleCarryMicroseconds_ %= 1000;
-        if (ready < 0) {
-            if (pollError == EINTR) continue;
+        takeInput(decoder_.msUntilSettled());
+    }
+}
+
+// Waits up to timeoutMs (-1: for ever) for input and feeds it to the decoder,
+// with the time that passed before it; then takes the keys it made, acting
+// at once on the stty characters among them.
+void TerminalBackend::takeInput(int timeoutMs) {
+    using Clock = std::chrono::steady_clock;
+    pollfd input{inputFd, POLLIN, 0};
+    const auto before = Clock::now();
+    const int ready = ::poll(&input, 1, timeoutMs);
+    const int pollError = errno;
+    idleCarryMicroseconds_ +=
+        std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - before).count();
+    decoder_.elapse(static_cast<int>(std::min(idleCarryMicroseconds_ / 1000, 1000000L)));
+    idleCarryMicroseconds_ %= 1000;
+    if (ready < 0 && pollError != EINTR) hangUp();
+    if (ready > 0 && (input.revents & POLLIN)) {
+        unsigned char buffer[256];
+        const ssize_t n = ::read(inputFd, buffer, sizeof buffer);
+        if (n > 0) {
+            feedInput(buffer, static_cast<std::size_t>(n));
+            idleCarryMicroseconds_ = 0;
+        } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
             hangUp();
         }
-        if (ready == 0) continue;
-        if (input.revents & POLLIN) {
-            unsigned char buffer[256];
-            const ssize_t n = ::read(inputFd, buffer, sizeof buffer);
-            if (n > 0) {
-                takeInput(buffer, static_cast<std::size_t>(n));
-                idleCarryMicroseconds_ = 0;
-                continue;
-            }
-            if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-            hangUp();
-        }
-        if (input.revents & (POLLHUP | POLLERR | POLLNVAL)) hangUp();
+    } else if (ready > 0 && (input.revents & (POLLHUP | POLLERR | POLLNVAL))) {
+        hangUp();
+    }
+    takeKeys();
+}
+
+// The decoder's keys, in order, for nextKey; the stty characters among them
+// are acted on here, so one typed during a pause is not left waiting.
+void TerminalBackend::takeKeys() {
+    while (decoder_.hasKey()) {
+        const int key = decoder_.takeKey();
+        if (!actOnControl(key)) keys_.push_back(key);
     }
 }
 
@@ -878,7 +902,9 @@ void TerminalBackend::silence() {
 void TerminalBackend::pause(int milliseconds) {
     if (left_) return;
     actOnSignals();
-    // Sleeps without reading: keys typed now wait in the terminal's queue.
+    // Reads what comes meanwhile, with its timing, so that keys typed apart
+    // during the splash's sweep stay apart; they wait for nextKey, but for
+    // the stty characters, which act at once.
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
     for (;;) {
@@ -886,7 +912,9 @@ void TerminalBackend::pause(int milliseconds) {
                               deadline - std::chrono::steady_clock::now())
                               .count();
         if (left <= 0) break;
-        if (::poll(nullptr, 0, static_cast<int>(left)) < 0 && errno == EINTR) actOnSignals();
+        const int settle = decoder_.msUntilSettled();
+        takeInput(settle >= 0 ? std::min(settle, static_cast<int>(left)) : static_cast<int>(left));
+        actOnSignals();
     }
 }
 
@@ -895,7 +923,7 @@ void TerminalBackend::leave(const ScreenImage& cells, ExitView view) {
     left_ = true;
     silence();
     SignalBlock block;
-    awaitReplies();
+    readOwedReplies();
     // Curses never drew and is left without its own end: that would write
     // the same again, and wait for a terminal that takes nothing without end.
     // The restore is written here, under one wait for the whole of it.
@@ -911,7 +939,7 @@ void TerminalBackend::leave(const ScreenImage& cells, ExitView view) {
     std::string after;
     if (view == ExitView::cleared || !alternateScreen_) after = clearScreen_;
     if (view == ExitView::keepTopRow) {
-        std::string row = "\r";
+        std::string row;
         int kept = 0;
         for (int x = 0; x < screenColumns; ++x) {
             const std::uint8_t byte = cells[x * 2];

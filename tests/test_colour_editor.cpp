@@ -87,7 +87,15 @@ TEST(ColourEditor, EnterMovesTheActiveMarkBetweenLines) {
         std::vector<std::string> linesAfter;
         int activeAfter;
     };
+    // A full table: the active line has no room for its '%'.
+    const std::string wide = "Colors 1 Aa" + std::string(137, ' ') + "\n";
+    std::string full;
+    std::vector<std::string> fullLines(static_cast<std::size_t>(maxLinePieces - 2), "f\n");
+    for (const std::string& line : fullLines) full += line;
+    fullLines.insert(fullLines.end(), {wide, "%Colors 2 Bb\n"});
     const Case cases[] = {
+        {"a full table: no second active line, nothing changed", full + wide + "%Colors 2 Bb\n", 0,
+         keys({key::down, key::enter, " ", key::escape}), fullLines, 0},
         {"another scheme",
          "%Colors 1 Aa\nColors 2 Bb\n%Colors 3 Cc\n",
          0,
@@ -100,8 +108,8 @@ TEST(ColourEditor, EnterMovesTheActiveMarkBetweenLines) {
          keys({key::down, key::enter, key::escape}),
          {"%Colors 1 Aa\n", " Colors 2 Bb\n"},
          1},
-        {"text before the first C is dropped",
-         "%Colors 1 Aa\nxyz Colors 2 Bb\n",
+        {"blanks before the C are dropped",
+         "%Colors 1 Aa\n \t Colors 2 Bb\n",
          0,
          keys({key::enter, key::escape}),
          {" Colors 1 Aa\n", "%Colors 2 Bb\n"},
@@ -149,8 +157,8 @@ TEST(ColourEditor, EnterMovesTheActiveMarkBetweenLines) {
          keys({key::down, key::enter, key::escape}),
          {"%Colors 1 Aa" + std::string(137, ' '), " rest\n", " Colors 2 Bb\n"},
          1},
-        {"a long line with text before its C",
-         "%Colors 0 Zz\nxx Colors 1 Aa" + std::string(140, ' ') + "\n",
+        {"a long line with blanks before its C",
+         "%Colors 0 Zz\n  Colors 1 Aa" + std::string(140, ' ') + "\n",
          0,
          keys({key::enter, key::escape}),
          {" Colors 0 Zz\n", "%Colors 1 Aa" + std::string(137, ' '), "   \n"},

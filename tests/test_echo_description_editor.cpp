@@ -143,7 +143,7 @@ TEST(EchoDescriptionEditor, AcceptedFieldsRewriteTheLineAsItWasRead) {
     };
     const Case cases[] = {
         {"Desc FIDONEWS     Weekly    FIDO\n", editorLine("FIDONEWS", "Weekly", "FIDO")},
-        {"Descr ABC x\n", editorLine("Descr", "ABC", "x")},
+        {"Descr ABC x\n", "Descr ABC x\n"},  // no Desc line: not listed
         {editorLine("EMPTY", "", "GRP"), editorLine("EMPTY", "", "GRP")},
         {"Desc AREA 42Answers GRP\n", editorLine("AREA", "Answers", "GRP")},
         {"Desc AREA two words here\n", editorLine("AREA", "two", "words")},
@@ -155,7 +155,8 @@ TEST(EchoDescriptionEditor, AcceptedFieldsRewriteTheLineAsItWasRead) {
         // A description starting at position 59 is read; one at 60 is the group.
         {"Desc ID" + std::string(57, ' ') + "Word Grp\n", editorLine("ID", "Word", "Grp")},
         {"Desc ID" + std::string(58, ' ') + "Word Grp\n", editorLine("ID", "", "Word")},
-        {"Desc LAST Line Ends", editorLine("LAST", "Line", "Ends")},
+        // The last line keeps its missing line end.
+        {"Desc LAST Line Ends", editorLine("LAST", "Line", "Ends").substr(0, 87)},
         {"% Desc COMMENTED out HERE\n", "% Desc COMMENTED out HERE\n"},
     };
     for (const Case& c : cases) {
@@ -171,7 +172,7 @@ TEST(EchoDescriptionEditor, AcceptedFieldsRewriteTheLineAsItWasRead) {
         // it as shown keeps the line as read.
         for (const int field : {1, 2}) {
             std::string rewritten = c.rewritten;
-            if (!c.line.starts_with('%')) {
+            if (c.line.starts_with("Desc ")) {
                 // Where the editor's form puts the description and the group.
                 const std::size_t start = field == 1 ? 36 : 67;
                 std::size_t end = start;

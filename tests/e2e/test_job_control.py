@@ -7,9 +7,9 @@ by byte:
 - bg on a stopped run draws nothing and reads nothing until fg, which brings
   the run back whole;
 - a signal or a stop while the answers to the start-up questions are still
-  in the terminal's queue (during the splash's tone sweep, which reads no
-  input) leaves none of them for the shell; a key typed among them is kept
-  for when the run goes on.
+  owed (the device attributes' answer comes late, as over a slow link)
+  leaves none of them for the shell; a key typed among them is kept for
+  when the run goes on.
 
     python3 test_job_control.py <varnoset binary> <sample cv.cfg>
 """
@@ -36,13 +36,14 @@ PROMPT = b"$ "
 class Shell(pty_session.Session):
     """bash -i in an 80x25 pty, in a scratch copy of the sample. The pty
     answers the program's questions as a terminal does; with typed_among,
-    that key is typed between the cursor style's answer and the device
-    attributes' answer."""
+    that key is typed after the cursor style's answer, and the device
+    attributes' answer is held in late_answer for the test to send."""
 
     def __init__(self, typed_among=None):
         if shutil.which("bash") is None:
             raise AssertionError("bash is not installed (Debian: bash)")
         self.typed_among = typed_among
+        self.late_answer = None
         super().__init__(["bash", "--norc", "--noprofile", "--noediting", "-i"], "xterm-256color",
                          contents={"cv.cfg": read_bytes(SAMPLE)}, cursor_style=2,
                          env_extra={"PS1": "$ ", "HISTFILE": os.devnull})
@@ -50,9 +51,10 @@ class Shell(pty_session.Session):
 
     def answer(self, data):
         if self.typed_among is not None and b"\x1b[c" in self._tail + data:
-            # The style's answer, the key, then the rest of the answers.
+            # The style's answer and the key; the device attributes' later.
             os.write(self.fd, b"\x1bP1$r2 q\x1b\\" + self.typed_among)
-            self.cursor_style, self.typed_among = None, None
+            self.typed_among, self.late_answer, self._tail = None, b"\x1b[?62;22c", b""
+            return
         super().answer(data)
 
     def after(self, mark, text, limit_s=10):
@@ -184,11 +186,14 @@ class JobControl(unittest.TestCase):
         for name, sig in (("SIGTERM", signal.SIGTERM), ("stop", signal.SIGTSTP)):
             with self.subTest(name), Shell(typed_among=b" ") as sh:
                 pid = sh.start()
-                # The answers come during the tone sweep, which reads nothing.
-                while b"\x1b[c" not in sh.output:
+                while sh.late_answer is None:
                     sh.read_until_quiet(10, limit_s=0.2)
                 mark = len(sh.output)
                 os.kill(pid, sig)
+                # Well within the program's wait for it, but after a way
+                # out that did not wait would have given the terminal back.
+                time.sleep(0.1)
+                os.write(sh.fd, sh.late_answer)
                 sh.after(mark, PROMPT)
                 # Anything left would come before the command on its line.
                 self.assertIn(b"\r\nok\r\n", sh.run_and_wait("echo ok"))

@@ -8,7 +8,7 @@ And a reader that stops at the exit (the pty's output stopped from outside,
 as flow control does): the restore waits for it in poll, without spinning,
 and goes out whole and in order once it reads again; if it stays stopped
 past the restore's wait, the run ends writing nothing more and says so on
-standard error.
+standard error, before the line on what became of cv.cfg.
 
     python3 test_nonblocking_terminal.py <varnoset binary> <sample cv.cfg>
 """
@@ -60,6 +60,9 @@ os.dup2(os.open(sys.argv[1], os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644), 2)
 os.execv(sys.argv[2], sys.argv[2:])
 """
 MENU = b"F1: Edit Mood Kludges"
+SAVED = b"varnoset: cv.cfg saved; the file before it is in backup.cfg\n"
+STALLED = (b"varnoset: the terminal took no output for 5 seconds, so its modes were not "
+           b"given back (the command reset restores them)\n")
 
 
 def cpu_seconds(pid):
@@ -108,14 +111,15 @@ class StoppedReader(unittest.TestCase):
         self.assertEqual(order, sorted(order))
         # A run that spins on EAGAIN takes about the whole stop in CPU time.
         self.assertLess(cpu, 0.5, "the restore spun while the terminal took nothing")
-        self.assertEqual(errors, b"")
+        self.assertEqual(errors, SAVED)
 
     def test_a_reader_that_stays_away_gets_nothing_more(self):
         status, written, cpu, errors = self.leave_while_stopped(7)
         self.assertEqual(status, 0)
         self.assertEqual(written, b"", "bytes went out after the resets were dropped")
         self.assertLess(cpu, 0.5, "the restore spun while the terminal took nothing")
-        self.assertIn(b"the terminal took no output for 5 seconds", errors)
+        # Said first, each line whole: the modes, then what became of cv.cfg.
+        self.assertEqual(errors, STALLED + SAVED)
 
 
 if __name__ == "__main__":

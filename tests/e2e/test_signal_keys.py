@@ -2,7 +2,8 @@
 terminal's own signal characters off: typed, they end the run as those
 signals would, nothing saved; pasted, they are dropped like any other
 control byte and the paste goes on; a character the terminal's settings
-(stty) disable or move elsewhere is a plain byte.
+(stty) disable or move elsewhere is a plain byte. Typed during the splash's
+tone sweep, Ctrl-C ends the run there and then.
 
     python3 test_signal_keys.py <varnoset binary> <sample cv.cfg>
 """
@@ -91,6 +92,15 @@ class SignalKeys(unittest.TestCase):
                     self.assertEqual(p.wait(limit_s=10), -outcome)
                     self.assertEqual(p.file("cv.cfg"), sample, "nothing saved")
                     self.assertIsNone(p.file("backup.cfg"))
+
+    def test_ctrl_c_during_the_splash_sweep_ends_the_run_at_once(self):
+        with Pty() as p:
+            # The frame is drawn before the sweep, its texts after it.
+            p.until(b"Varnoset 1.01")
+            p.send(b"\x03")
+            self.assertEqual(p.wait(limit_s=10), -signal.SIGINT)
+            self.assertNotIn(b"press any key", p.output, "the sweep ran on after Ctrl-C")
+            self.assertIsNone(p.file("backup.cfg"))
 
 
 if __name__ == "__main__":
