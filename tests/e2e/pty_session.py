@@ -194,6 +194,14 @@ class Session:
         self.until(b"F1: Edit Mood Kludges")
         self.read_until_quiet(300, limit_s=10)
 
+    def file(self, name):
+        """The bytes of a file in the scratch directory, or None where it is not."""
+        path = os.path.join(self.workdir, name)
+        if not os.path.exists(path):
+            return None
+        with open(path, "rb") as f:
+            return f.read()
+
     def __enter__(self):
         return self
 

@@ -124,13 +124,6 @@ class Shell(pty_session.Session):
         self.after(mark, b"Stopped")
         self.after(mark, PROMPT)
 
-    def file(self, name):
-        path = os.path.join(self.workdir, name)
-        if not os.path.exists(path):
-            return None
-        with open(path, "rb") as f:
-            return f.read()
-
 
 def gone(pid):
     """True once the process has ended and been reaped or is a zombie."""

@@ -53,13 +53,6 @@ class Pty(pty_session.Session):
         """True while the program runs; an ended one is left to wait()."""
         return os.waitid(os.P_PID, self.pid, os.WEXITED | os.WNOHANG | os.WNOWAIT) is None
 
-    def file(self, name):
-        path = os.path.join(self.workdir, name)
-        if not os.path.exists(path):
-            return None
-        with open(path, "rb") as f:
-            return f.read()
-
 
 class SignalKeys(unittest.TestCase):
     def test_each_is_a_signal_typed_and_nothing_pasted(self):
