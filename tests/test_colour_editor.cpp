@@ -267,3 +267,25 @@ TEST(ColourEditor, EscapeRestoresTheScreenAndAMissingWindowChangesNothing) {
         }
     }
 }
+
+// A scheme's name starts at its first letter in the file's code page: É
+// and Ж are letters there, as A is.
+TEST(ColourEditor, NamesStartAtALetterOfTheFilesCodePage) {
+    const std::pair<int, std::string> cases[] = {
+        {850, "\x90t\x82 clair"},
+        {866, "\x86\xf1\xab\xe2\xeb\xa9"},
+        {437,
+         "\x8e"
+         "rger"},
+    };
+    const std::string shown[] = {"Été clair   ", "Жёлтый      ", "Ärger       "};
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const CodePageChoice page(cases[i].first);
+        ASSERT_TRUE(page.chosen) << page.error;
+        ScratchDir dir;
+        startHeadless({});
+        loadConfigText(dir, "Colors 7 15 14 11 3 1 112 31 10 12 " + cases[i].second + "\n");
+        runUntilKeysRunOut();
+        EXPECT_EQ(screenRow(4, 63, 74), shown[i]) << cases[i].first;
+    }
+}
