@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -332,7 +333,17 @@ struct RunWatch {
     // The last value typed and accepted in the echo editor, while no later
     // rewrite may have taken it away: the editor writes every field in full.
     std::optional<std::string> echoTyped;
-    int echoPlace = -1;           // the line the echo editor wrote it in
+    int echoPlace = -1;  // the line the echo editor wrote it in
+    // The values the echo editor's fields were closed on with Enter since its
+    // last rewrite, each with the text it showed; and the rewrite they made,
+    // checked once it is done.
+    std::vector<std::pair<std::string, std::string>> echoChanges;
+    struct EchoRewrite {
+        int place;
+        std::string was;
+        std::vector<std::pair<std::string, std::string>> changes;
+    };
+    std::optional<EchoRewrite> echoRewrite;
     bool switchExpected = false;  // Enter was read in the colour editor
     std::string wrong;
 };
@@ -342,16 +353,92 @@ bool captionOnRow(int y, std::string_view caption) {
     return onRow(screenText(screenCells), y, caption);
 }
 
+// The words of a text: its runs of characters between blanks and line ends.
+std::multiset<std::string> wordsOf(std::string_view text) {
+    std::multiset<std::string> words;
+    std::size_t at = 0;
+    while (true) {
+        at = text.find_first_not_of(" \t\n", at);
+        if (at == std::string_view::npos) return words;
+        const std::size_t end = std::min(text.find_first_of(" \t\n", at), text.size());
+        words.emplace(text.substr(at, end - at));
+        at = end;
+    }
+}
+
+// A "Desc" line rewritten after values were accepted in it holds the words
+// it held, the words of each value shown in a field taken away and those of
+// the value typed there put in: no word the user did not change is lost or
+// cut, however long it is or whatever bytes it holds.
+std::string checkEchoRewrite(const RunWatch::EchoRewrite& r, const std::string& now) {
+    if (!r.was.starts_with("Desc ")) return "";
+    std::multiset<std::string> expected = wordsOf(std::string_view(r.was).substr(5));
+    for (const auto& [shownText, typed] : r.changes) {
+        for (const std::string& word : wordsOf(shownText)) {
+            const auto at = expected.find(word);
+            if (at == expected.end())
+                return "the echo editor showed " + shown(shownText) + ", which the line " +
+                       shown(r.was) + " does not hold";
+            expected.erase(at);
+        }
+        for (const std::string& word : wordsOf(typed)) expected.insert(word);
+    }
+    if (!now.starts_with("Desc ") || wordsOf(std::string_view(now).substr(5)) != expected)
+        return "the Desc line " + shown(r.was) + " was rewritten as " + shown(now) +
+               ": a value not accepted lost text";
+    return "";
+}
+
+void checkPendingEchoRewrite() {
+    if (!watch || !watch->echoRewrite) return;
+    const RunWatch::EchoRewrite r = *watch->echoRewrite;
+    watch->echoRewrite.reset();
+    const TableLines live(liveEntries());
+    if (r.place >= live.lines()) return;
+    if (auto wrong = checkEchoRewrite(r, live.text(r.place));
+        !wrong.empty() && watch->wrong.empty())
+        watch->wrong = wrong;
+}
+
+// The value a field opened with is the whole value of its line, as the
+// check reads it: a slot's line with its prefix off, a user field's line
+// after its keyword and blanks. None of it may be cut, however long.
+void checkShownValue(const TableLines& live, int place, std::string_view prefix,
+                     std::size_t keywordLength, std::string_view shownText) {
+    const auto at = watch->expected.find(place);
+    if (at == watch->expected.end() && place >= live.lines()) return;
+    std::string line = at != watch->expected.end() ? at->second : live.text(place);
+    if (line.ends_with('\n')) line.pop_back();
+    bool whole = true;
+    if (keywordLength == 0) {
+        if (!line.starts_with(prefix)) return;
+        whole = line.substr(prefix.size()) == shownText;
+    } else {
+        if (shownText.empty()) return;
+        std::string head = line.substr(0, line.size() - std::min(line.size(), shownText.size()));
+        while (!head.empty() && (head.back() == ' ' || head.back() == '\t')) head.pop_back();
+        whole = std::string_view(line).ends_with(shownText) && head.size() <= keywordLength + 1;
+    }
+    if (!whole && watch->wrong.empty())
+        watch->wrong = "a field showed " + shown(shownText) + " for line " + std::to_string(place) +
+                       " " + shown(line);
+}
+
 // An Enter that closed a field on a text other than the one it showed: the
 // line of that row, by the check's own reading of the table, must end up
 // holding it in the editor's form.
 void watchEnter(int row, std::string_view shown, std::string_view typed) {
-    if (!watch || typed == shown) return;
+    if (!watch) return;
     if (captionOnRow(1, "Echo Description editor")) {
+        if (typed == shown) return;
         std::string value(typed.substr(0, 20));  // every field is written to 20 or more
         std::erase(value, '\n');
+        // The blanks around a description are not kept.
+        value.erase(0, std::min(value.find_first_not_of(" \t"), value.size()));
+        value.erase(value.find_last_not_of(" \t") + 1);
         watch->echoTyped = value;
         watch->echoPlace = -1;
+        watch->echoChanges.emplace_back(shown, typed);
         return;
     }
     const TableLines live(liveEntries());
@@ -372,19 +459,25 @@ void watchEnter(int row, std::string_view shown, std::string_view typed) {
         if (!captionOnRow(e.top, e.caption)) continue;
         const std::vector<int> listed = slotLines(live, e.keyword, e.pair, e.mark, e.count);
         const auto k = static_cast<std::size_t>(row - 3);
-        if (k < listed.size()) watch->expected[listed[k]] = std::string(e.prefix) + value;
+        if (k >= listed.size()) return;
+        // The forced first mood is the editor's own text, not the line's.
+        if (shown != "I Love VNS 1.01" || listed[k] != forcedMoodLine(live))
+            checkShownValue(live, listed[k], e.prefix, 0, shown);
+        if (typed != shown) watch->expected[listed[k]] = std::string(e.prefix) + value;
         return;
     }
     if (!captionOnRow(5, "User Editor -- Varnoset") || row < 4 || row > 13) return;
-    const std::string line = std::string(blockLabels[static_cast<std::size_t>(row - 4)]) + value;
+    const std::string_view label = blockLabels[static_cast<std::size_t>(row - 4)];
+    const std::string line = std::string(label) + value;
     if (userChoice.question > userChoice.chosen) {
-        watch->added[row - 3] = line;
+        if (typed != shown) watch->added[row - 3] = line;
         return;
     }
     for (int n = 0, found = 0; n < live.lines(); ++n)
         if (passesBlockTest(live[live.line(n)]) && found++ == userChoice.block) {
+            checkShownValue(live, n + row - 3, "", label.find(' '), shown);
             // Fields are read by position, past the end of the file too.
-            watch->expected[n + row - 3] = line;
+            if (typed != shown) watch->expected[n + row - 3] = line;
             return;
         }
 }
@@ -412,10 +505,13 @@ void watchRewrite(Rewrite why, int entry) {
     }
     const bool echoLine = why == Rewrite::echoDeleted ||
                           (why == Rewrite::accepted && captionOnRow(1, "Echo Description editor"));
-    if (echoLine && why == Rewrite::accepted)
+    if (echoLine && why == Rewrite::accepted) {
         watch->echoPlace = place;
-    else if (place == watch->echoPlace || why == Rewrite::echoDeleted)
+        watch->echoRewrite = RunWatch::EchoRewrite{place, live.text(place), watch->echoChanges};
+    } else if (place == watch->echoPlace || why == Rewrite::echoDeleted) {
         watch->echoTyped.reset();
+    }
+    if (echoLine) watch->echoChanges.clear();
     if (why == Rewrite::forcedFirst) {
         const int forced = forcedMoodLine(live);
         if (place != forced && watch->wrong.empty())
@@ -442,6 +538,7 @@ void watchRewrite(Rewrite why, int entry) {
 // "Colors" in its line's first entry; one further on is text.
 void watchKey(int key, const std::string& screen) {
     if (!watch) return;
+    checkPendingEchoRewrite();
     if (watch->switchExpected && watch->wrong.empty())
         watch->wrong = "Enter in the colour editor switched no scheme";
     watch->switchExpected = false;
@@ -591,6 +688,10 @@ std::string checkProgram(FuzzInput data) {
     const bool wizardSeen = *wizardShown;
     const bool userPending = newUserPending == 1;
     const TableLines final(liveEntries());
+    if (run.echoRewrite && run.echoRewrite->place < final.lines())
+        if (auto wrong = checkEchoRewrite(*run.echoRewrite, final.text(run.echoRewrite->place));
+            !wrong.empty())
+            return wrong;
     // Keys for the load below; no backend of this run outlives it.
     resetProgramState(std::make_unique<HeadlessBackend>(std::vector<int>(8, 'x')));
 
