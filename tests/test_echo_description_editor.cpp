@@ -317,21 +317,28 @@ TEST(EchoDescriptionEditor, BlanksAreRefusedInTheIdAndTheGroup) {
 // its fields open when the table is full; with room, it is written whole.
 TEST(EchoDescriptionEditor, LongLineThatNeedsAnEntryMoreInAFullTable) {
     const std::string id(100, 'i');
-    for (const int filler : {maxLinePieces - 1, maxLinePieces - 2}) {
+    for (const bool full : {true, false}) {
         std::string config;
-        for (int i = 0; i < filler; ++i) config += "; filler\n";
+        for (int i = 0; i < maxLinePieces - (full ? 1 : 2); ++i) config += "; filler\n";
         config += "Desc " + id + " d g\n";
         ScratchDir dir;
-        startHeadless(keys({key::enter, key::escape, "X", key::enter, key::escape, key::escape}));
+        SeenAtKeys& backend = startSeeing(
+            keys({key::enter, "x", key::enter, "X", key::enter, key::escape, key::escape}));
         loadConfigText(dir, config);
         runEchoDescriptionEditor();
-        const std::vector<std::string> lines = tableLines();
-        const bool full = filler == maxLinePieces - 1;
+        std::vector<std::string> lines = tableLines();
         std::string last;
-        for (std::size_t i = static_cast<std::size_t>(filler); i < lines.size(); ++i)
-            last += lines[i];
-        EXPECT_EQ(last, full ? "Desc " + id + " d g\n" : editorLine(id, "dX", "g")) << filler;
-        EXPECT_EQ(screenRow(1, 1, 40).starts_with("cv.cfg is full"), false);
+        while (lines.back() != "; filler\n") {
+            last = lines.back() + last;
+            lines.pop_back();
+        }
+        EXPECT_EQ(last, full ? "Desc " + id + " d g\n" : editorLine(id, "dX", "g")) << full;
+        bool alerted = false;
+        for (const ScreenImage& image : backend.seen)
+            alerted = alerted ||
+                      imageRow(image, 1, 1, 80)
+                          .starts_with("cv.cfg is full: this Desc line could not be rewritten");
+        EXPECT_EQ(alerted, full) << "refused before any field opens";
     }
 }
 
