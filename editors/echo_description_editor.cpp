@@ -171,9 +171,15 @@ bool hasRoomToRewrite(const EchoEditor& e, int entry) {
                       entriesFor(lineLength(lineOfEntry(e, entry))));
 }
 
-void rewriteEntry(const EchoEditor& e, int entry) {
+void rewriteEntry(EchoEditor& e, int entry) {
+    const int line = lineOfEntry(e, entry);
+    const int entriesBefore = configLines.lineCount;
     // The new text is the whole line: no piece of a long old one stays.
-    rewriteLine(lineOfEntry(e, entry), formatEchoLine(fieldsOf(e, entry)), Rewrite::accepted);
+    rewriteLine(line, formatEchoLine(fieldsOf(e, entry)), Rewrite::accepted);
+    // A line that grew by an entry moves the lines after it along.
+    const int grown = configLines.lineCount - entriesBefore;
+    for (std::int16_t& index : e.lineIndexes)
+        if (index > line) index = static_cast<std::int16_t>(index + grown);
 }
 
 // True when the user accepted a value with Enter.

@@ -170,19 +170,24 @@ void writeUserBlock(UserRecord& record, UserFields accepted) {
     std::string added;
     std::size_t keep = 0;
     int lastLine = entries[0];
+    std::array<std::string, 11> rewrites;
     forEachField(record, [&](int k, const auto& field) {
         const int entry = entries[static_cast<std::size_t>(k)];
         const bool isAccepted = accepted.test(static_cast<std::size_t>(k - 1));
         if (entry >= 0) {
             lastLine = entry;
             // Only the lines given a new value: every other one stays as it is.
-            if (isAccepted) rewriteLine(entry, fieldLine(k, field.view()), Rewrite::accepted);
+            if (isAccepted) rewrites[static_cast<std::size_t>(k)] = fieldLine(k, field.view());
             return;
         }
         added += fieldLine(k, isAccepted ? field.view() : "\n");
         if (isAccepted) keep = added.size();
     });
     if (keep > 0) insertLines(nextLine(lastLine), added.substr(0, keep), Rewrite::fieldAdded);
+    // Last line first: a long value's line that grows by an entry moves only
+    // the lines after it, which are written by then.
+    for (std::size_t k = rewrites.size() - 1; k >= 1; --k)
+        if (!rewrites[k].empty()) rewriteLine(entries[k], rewrites[k], Rewrite::accepted);
 }
 
 bool canKeepField(const UserRecord& record, int k) {

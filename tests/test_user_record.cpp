@@ -190,6 +190,29 @@ TEST(UserBlockCodec, OnlyAcceptedFieldsAreRewritten) {
     EXPECT_EQ(tableLines(), expected);
 }
 
+// A long value written back under its 12-column label may need an entry
+// more: the lines after it move along, and each field still lands on its
+// own line.
+TEST(UserBlockCodec, LongValueWhoseLineGrowsMovesTheLinesAfterIt) {
+    const std::string comment(140, 'c');
+    std::vector<std::string> block(std::begin(sampleBlock), std::end(sampleBlock));
+    block[7] = "Comment " + comment + "\n";
+    setTable(block);
+    UserRecord record = readAt(0);
+    ASSERT_EQ(record.comment, comment + "\n");
+    record.comment = comment.substr(0, 139) + "X\n";
+    record.arealist = "areas.lst\n";
+    writeUserBlock(record, UserFields().set(6).set(7));
+    const std::string grown = "Comment     " + comment.substr(0, 139) + "X\n";
+    std::vector<std::string> expected = block;
+    expected[7] = grown.substr(0, 149);
+    expected.insert(expected.begin() + 8, grown.substr(149));
+    expected[9] = "Arealist    areas.lst\n";
+    EXPECT_EQ(tableLines(), expected);
+    EXPECT_EQ(readAt(0).arealist, "areas.lst\n");
+    EXPECT_EQ(readAt(0).comment, comment.substr(0, 139) + "X\n");
+}
+
 TEST(UserBlockCodec, BlockCutOffAtTheEndStaysInsideTheTable) {
     setTable({"Top\n", "User 1\n", "Name        Ann\n", "Address     1:1/1.1"});
     UserRecord record = readAt(1);
