@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/main_flow.h"
+#include "config/config_lines.h"
 #include "editors/user_record.h"
 #include "tests/test_support.h"
 
@@ -560,4 +561,39 @@ TEST(HostileConfigEditors, ValueLongerThanItsFieldIsKeptWhole) {
                 leaveMenu}));
     EXPECT_TRUE(run.saw("  " + digits.substr(0, 26) + "  ")) << "the mood list";
     EXPECT_TRUE(run.saw(comment.substr(0, 12) + std::string(36, ' '))) << "the user editor";
+}
+
+// A long value written back under its 12-column label may need an entry
+// more; in a full table it is refused before it is typed, as a missing
+// field line is, and the file stays as it was.
+TEST(HostileConfigEditors, LongValueWhoseLineWouldGrowInAFullTableIsRefused) {
+    const std::string value(140, 'c');
+    const std::string block =
+        "User        1\r\nName        Bob\r\nAddress     2:2/3.4\r\n"
+        "Route-To    2:2/3\r\nAreaFixPwd  AF\r\nPktPwd      PK\r\n"
+        "Highbit     1\r\nComment " +
+        value + "\r\nArealist    cv.lst\r\nPackType    ZIP\r\nReplyAddr   b@c.d\r\n";
+    for (const bool full : {true, false}) {
+        std::string filler;
+        for (int i = 0; i < maxLinePieces - (full ? 11 : 12); ++i) filler += "; filler\r\n";
+        ScratchDir dir;
+        dir.write("cv.cfg", filler + block);
+        const WatchedRun run = runWatched(concat(
+            {editRoad, keys({key::f(4), key::right, key::enter, "1"}), repeated(key::down, 6),
+             full ? keys({key::enter, 'x', key::escape})
+                  : keys({key::enter, key::backspace, "X", key::enter, key::escape}),
+             leaveMenu}));
+        EXPECT_FALSE(run.result.keysRanOut) << full;
+        EXPECT_EQ(run.result.status, 0) << full;
+        if (full) {
+            expectAlerts(run, {"cv.cfg is full: no line can be added for Comment"}, "full");
+            EXPECT_EQ(dir.read("cv.cfg"), filler + block);
+        } else {
+            expectAlerts(run, {}, "room");
+            const std::string grown = "Comment     " + value.substr(0, 139) + "X\r\n";
+            std::string expected = filler + block;
+            expected.replace(expected.find("Comment "), 8 + 140 + 2, grown);
+            EXPECT_EQ(dir.read("cv.cfg"), expected);
+        }
+    }
 }
