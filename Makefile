@@ -17,15 +17,19 @@ demo:
 	rm -rf demo && mkdir demo && cp sample/cv.cfg sample/cv.log demo/
 	cd demo && ../$(BUILD)/varnoset
 
+# After the run, every test skipped (whole or in part) is listed with its
+# reason, read from the JUnit file ctest writes with each test's output.
 test: build
-	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
+	cd $(BUILD) && { ctest --output-on-failure -j$(JOBS) --output-junit test-results.xml \
+	    --test-output-size-passed 4000000 --test-output-size-failed 4000000; status=$$?; \
+	  python3 $(CURDIR)/tests/skipped_tests.py test-results.xml; exit $$status; }
 
 clean:
 	rm -rf $(BUILD) demo
 
 # `make bench` builds with the benchmarks and runs them: the configuration
-# store, the terminal output and the instructions per key (README,
-# "Performance"). Needs Google Benchmark; valgrind and dialog where present.
+# store, the terminal output and the instructions per key
+# (doc/PERFORMANCE.md). Needs Google Benchmark; valgrind and dialog where present.
 BENCH_BUILD ?= build-bench
 
 .PHONY: bench
@@ -36,14 +40,18 @@ bench:
 	python3 bench/terminal_output.py --binary $(BENCH_BUILD)/varnoset --driver $(BENCH_BUILD)/bench/varnoset_headless_driver
 	python3 bench/callgrind_key.py --binary $(BENCH_BUILD)/varnoset --driver $(BENCH_BUILD)/bench/varnoset_headless_driver
 
-# `make screenshots` runs the program in real terminal emulators under Xvfb
-# on a copy of the sample and writes PNGs of the splash, the main menu, the
-# mood editor with a field open and the colour editor in each one installed
-# (xterm, kitty, urxvt, st, mlterm, konsole, zutty, xfce4-terminal), the
+# `make screenshots` runs the program in real terminal emulators under Xvfb,
+# each with its default font, on a copy of the sample and writes PNGs of the
+# splash, the main menu, a field in the mood editor, a paste into it, the
+# colour editor, the user editor, an alert and the shell after the run in
+# each one installed (xterm, kitty, urxvt, st, mlterm, konsole, zutty,
+# alacritty, qterminal, xfce4-terminal, gnome-terminal, lxterminal), the
 # wizard in xterm, and one contact sheet of them all, terminals.png, into
 # screenshots/ (doc/main-menu.png and doc/mood-editor.png in the README are
-# two of them). It names the Debian package of each emulator not found.
-# Needs xterm, xvfb, xdotool, imagemagick and x11-utils; CI does not run it.
+# two of them). It names the Debian package of each emulator not found and
+# fails on a shot it refused (a pop-up, or less than 80x24). Needs xterm,
+# xvfb, xdotool, imagemagick, x11-utils and xclip; CI does not run it.
+# EMULATORS="xterm kitty" runs those alone.
 .PHONY: screenshots
 screenshots: build
 	tools/screenshots.sh $(BUILD)/varnoset screenshots

@@ -2,6 +2,7 @@
 // reports, these show it.
 #pragma once
 
+#include <cstdio>
 #include <string_view>
 
 // Loads cv.cfg: 1 when loaded. When there is none, says so on the top row,
@@ -12,3 +13,11 @@ int loadConfig();
 // The one save of a run (the store's writeConfig); a failure is said in a
 // fatal alert.
 void saveConfig(std::string_view newUserBlock);
+
+// What the run has to say once the terminal is given back, in one line on
+// err: that the save was done or why it failed (with where any new.cfg it
+// left is), or which directory held no cv.cfg. Nothing for a run that came
+// to neither. Allocates nothing, so it can follow memory running out.
+void reportAfterRun(std::FILE* err);
+// Forgets what the last run had to say, as at program start.
+void resetAfterRunReport();

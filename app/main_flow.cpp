@@ -32,6 +32,7 @@ void resetProgramState(std::unique_ptr<Backend> backend) {
     currentUser = UserRecord{};
     failNextAllocations(0);
     exitView = ExitView::cleared;
+    resetAfterRunReport();
 }
 
 void runInstallRoad() {
@@ -86,6 +87,7 @@ int endByException() {
     // first, and nothing here allocates.
     releaseConfigTable();
     leaveConsole(ExitView::cleared);
+    reportAfterRun(stderr);
     std::fprintf(stderr, "varnoset: %s%s\n", what, detail);
     return 1;
 }
@@ -94,9 +96,11 @@ int runToEnd() {
     try {
         const int status = runProgram();
         leaveConsole(exitViewAfterRun());
+        reportAfterRun(stderr);
         return status;
     } catch (const ProgramEnd& end) {
         leaveConsole(end.view);
+        reportAfterRun(stderr);
         return end.status;
     } catch (...) {
         return endByException();

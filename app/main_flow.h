@@ -15,8 +15,10 @@ void runInstallRoad();
 // What the terminal should show once the run has ended this way.
 ExitView exitViewAfterRun();
 // The whole run on the installed backend, however it ends: the terminal is
-// always given back. An exception that gets this far (running out of memory
-// included) is said in one line on standard error, and the status is 1.
+// always given back, and then what the run has to say of its save, or of a
+// missing cv.cfg, is said on standard error. An exception that gets this far
+// (running out of memory included) is said in one line there too, and the
+// status is 1.
 int runToEnd();
 // Called while an exception is handled: gives the terminal back, says in one
 // line on standard error what it was, and returns the status, 1.

@@ -32,3 +32,9 @@ void forgetLoadedFile();
 // Replaces the loaded file with bytes and rotates the backup. Returns the
 // alert to show, if any; every alert ends the run with status 1.
 std::optional<std::string> replaceConfigFile(std::string_view bytes);
+
+// The names in the current directory a save may keep its edits under, in the
+// order it tries them: new.cfg, then new1.cfg to new9.cfg when the ones
+// before hold an earlier run's edits.
+constexpr int editsNameCount = 10;
+std::string editsName(int i);

@@ -137,12 +137,10 @@ void insertEntries(int at, int count) {
 // Gives the last line its newline, a full entry growing by one, so that
 // lines can follow it; true when that is done and count more entries fit too.
 bool endOfTableEndsLine(int count) {
-    const int end = lineEnd();
-    const int last = previousLine(end);
-    const bool needsNewline = last >= 0 && !lineText(last).ends_with('\n');
-    const int grows = needsNewline && entry(end - 1).size() == linePieceLength ? 1 : 0;
-    if (!hasRoomFor(count + grows)) return false;
-    if (needsNewline) rewriteLine(last, lineText(last) + "\n", Rewrite::lineEnded);
+    if (!hasRoomForLinesAt(lineEnd(), count)) return false;
+    const int last = previousLine(lineEnd());
+    if (last >= 0 && !lineText(last).ends_with('\n'))
+        rewriteLine(last, lineText(last) + "\n", Rewrite::lineEnded);
     return true;
 }
 
@@ -186,10 +184,8 @@ std::vector<bool> normalSaveEntries(const ConfigLines& table) {
     std::vector<bool> kept(written, true);
     for (int start = 0; start < static_cast<int>(written);) {
         const int end = lineEndOf(table, start);
-        bool deleted = false;
-        for (int i = start; i < end; ++i)
-            deleted = deleted || entryOf(table, i).contains("*DELETED");
-        if (deleted)
+        // On the whole line: the mark may span two of its entries.
+        if (lineTextOf(table, start).find("*DELETED") != std::string::npos)
             std::fill(kept.begin() + static_cast<std::ptrdiff_t>(start),
                       kept.begin() + static_cast<std::ptrdiff_t>(end), false);
         start = end;
@@ -309,31 +305,95 @@ bool isCommentLine(int line) {
     return entry(line)[0] == '%';
 }
 
-int findKeywordLine(std::string_view keyword, int from) {
+namespace {
+
+// A line's text as far as a keyword test needs it: its first entry, or the
+// whole line when that entry is too full to tell.
+std::string_view keywordPart(int line, std::string& whole) {
+    const std::string_view first = entry(line).view();
+    if (first.size() < linePieceLength || first.ends_with('\n')) return first;
+    whole = lineText(line);
+    return whole;
+}
+
+// '%' in front of a keyword line: a commented line inside a block.
+bool isCommentedKeywordLine(int line, Keyword keyword) {
+    std::string whole;
+    const std::string_view text = keywordPart(line, whole);
+    return text.starts_with('%') && isKeywordText(text.substr(1), keyword);
+}
+
+}  // namespace
+
+bool isKeywordLine(int line, Keyword keyword) {
+    std::string whole;
+    return isKeywordText(keywordPart(line, whole), keyword);
+}
+
+int findKeywordLine(Keyword keyword, int from) {
     int line = lineAtOrAfter(configLines, std::max(from, 0));
-    while (line < lineEnd() && (isCommentLine(line) || !lineHolds(line, keyword)))
-        line = nextLine(line);
+    while (line < lineEnd() && !isKeywordLine(line, keyword)) line = nextLine(line);
     return line;
 }
 
-int findBlock(std::string_view keyword, bool needsPair) {
+int findBlock(Keyword keyword) {
+    const bool needsPair = keyword == Keyword::mood || keyword == Keyword::origin;
     for (int line = findKeywordLine(keyword); line < lineEnd();
          line = findKeywordLine(keyword, nextLine(line))) {
         const int next = nextLine(line);
-        if (!needsPair || (next < lineEnd() && lineHolds(next, keyword))) return line;
+        if (!needsPair || (next < lineEnd() &&
+                           (isKeywordLine(next, keyword) || isCommentedKeywordLine(next, keyword))))
+            return line;
     }
     return -1;
 }
 
+std::vector<int> userFieldLines(int blockLine) {
+    std::vector<int> fields;
+    if (blockLine < 0 || blockLine >= lineEnd()) return fields;
+    for (int line = nextLine(blockLine); fields.size() < 10 && line < lineEnd();
+         line = nextLine(line)) {
+        if (isKeywordLine(line, Keyword::user)) break;
+        const int next = nextLine(line);
+        if (lineText(line) == "\n" && next < lineEnd() && isKeywordLine(next, Keyword::user)) break;
+        fields.push_back(line);
+    }
+    return fields;
+}
+
+int userBlockEnd(int blockLine) {
+    const std::vector<int> fields = userFieldLines(blockLine);
+    const int after = nextLine(fields.empty() ? blockLine : fields.back());
+    return after < lineEnd() && lineText(after) == "\n" ? nextLine(after) : after;
+}
+
 bool hasRoomFor(int count) {
-    return count <= 0 || static_cast<int>(configLines.lines.size()) + count <= maxLinePieces + 1;
+    const int pending = newUserPending == 1 ? newUserBlockLines : 0;
+    return count <= 0 ||
+           static_cast<int>(configLines.lines.size()) + pending + count <= maxLinePieces + 1;
+}
+
+int entriesFor(std::size_t length) {
+    return std::max<int>(1, static_cast<int>((length + linePieceLength - 1) / linePieceLength));
+}
+
+bool hasRoomForLinesAt(int at, int count) {
+    if (at < lineEnd()) return hasRoomFor(count);
+    const int last = previousLine(lineEnd());
+    const bool needsNewline = last >= 0 && !lineText(last).ends_with('\n');
+    const int grows = needsNewline && entry(lineEnd() - 1).size() == linePieceLength ? 1 : 0;
+    return hasRoomFor(count + grows);
 }
 
 bool rewriteLine(int line, std::string_view text, Rewrite why) {
     const int end = lineEndOf(configLines, line);
+    // A last line without line end keeps it so: the field editor's newline
+    // is no part of the value.
+    if (why != Rewrite::lineEnded && text.ends_with('\n') && nextLine(line) >= lineEnd() &&
+        !lineText(line).ends_with('\n'))
+        text.remove_suffix(1);
     const int have = end - line;
-    const int needed =
-        std::max<int>(1, static_cast<int>((text.size() + linePieceLength - 1) / linePieceLength));
+    const int needed = entriesFor(text.size());
     if (!hasRoomFor(needed - have)) return false;
     if (rewriteWatcher) rewriteWatcher(why, line);
     if (needed > have) insertEntries(end, needed - have);

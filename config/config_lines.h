@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "config/fixed_text.h"
+#include "config/line_helpers.h"
 
 // One piece of the file as a line reader returns it: at most 149 characters.
 using ConfigLine = FixedText<150>;
@@ -77,17 +78,26 @@ int linesAfter(int line, int count);
 // The whole text of a line, all its entries joined, and its length.
 std::string lineText(int line);
 std::size_t lineLength(int line);
-// True when the line's first entry holds word: a keyword is looked for
-// there, and one further on in a long line is text.
+// True when the line's first entry holds word: a word is looked for there,
+// and one further on in a long line is text.
 bool lineHolds(int line, std::string_view word);
-// Commented out: the first character is '%'. Such a line never starts a block.
+// Commented out: the first character is '%'.
 bool isCommentLine(int line);
-// The first line at or after from that holds keyword and is not commented
-// out; lineEnd() when there is none.
-int findKeywordLine(std::string_view keyword, int from = 0);
-// The first line of the block of keyword lines: a line found as above, and
-// when needsPair the line after it holds keyword too. -1 when there is none.
-int findBlock(std::string_view keyword, bool needsPair);
+// The one test of a keyword line (isKeywordText) on a line of the table.
+bool isKeywordLine(int line, Keyword keyword);
+// The first keyword line at or after from; lineEnd() when there is none.
+int findKeywordLine(Keyword keyword, int from = 0);
+// The first line of the block of keyword lines: a keyword line, and for
+// Mood and Origin a next line that is one too, or one commented out with
+// '%' in front of its keyword. -1 when there is none.
+int findBlock(Keyword keyword);
+// A user block ends where the next begins: the lines after a user block's
+// first line that hold its fields, at most ten, up to the end of the file
+// or the next block's first line, and an empty line right before that is
+// no field. The block's own lines end after the last of them, or after the
+// empty line that follows it where the block has one.
+std::vector<int> userFieldLines(int blockLine);
+int userBlockEnd(int blockLine);
 
 // Why a line is rewritten. Editors rewrite only what the user accepted, and
 // these few lines of their own; a watcher set by a test sees each rewrite,
@@ -104,8 +114,16 @@ enum class Rewrite {
 };
 extern void (*rewriteWatcher)(Rewrite why, int line);
 
-// True when the table can take count more entries.
+// The entries a line of this length takes, as the load splits it.
+int entriesFor(std::size_t length);
+// The lines of the new user block the save writes from the pending user.
+constexpr int newUserBlockLines = 12;
+// True when the table can take count more entries, with room kept for a
+// pending new user block: the saved file must load again.
 bool hasRoomFor(int count);
+// True when lines of count entries can be put in front of the line at; at
+// lineEnd() a last line without newline may need one more for it.
+bool hasRoomForLinesAt(int at, int count);
 // Puts text in place of the line, spread over entries as the load would have
 // split it. A longer text grows the line by the entries it needs (a pending
 // block after it moves along); entries a shorter one leaves over are emptied.

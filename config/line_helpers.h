@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "config/fixed_text.h"
@@ -25,3 +26,20 @@ std::size_t skipToAlnum(std::string_view text, std::size_t position);
 // The first character at or after position that is neither a blank nor a
 // tab; when the text ends first, the position just before that end.
 std::size_t skipBlanks(std::string_view text, std::size_t position);
+
+// The keywords whose lines the editors look for.
+enum class Keyword { mood, origin, shiftKey, user, colours, desc };
+std::string_view keywordText(Keyword keyword);
+// A keyword line begins with its keyword after any blanks (spaces or tabs),
+// and the keyword is followed by what it allows: Mood, Origin and Desc a
+// blank or the end of the line, User a blank, ShiftF1 anything but a digit.
+// A Colors scheme may stand after any mix of blanks and '%' marks, and is
+// followed by blanks and a digit. A keyword further on in a line is text.
+bool isKeywordText(std::string_view text, Keyword keyword);
+// Where a line's value starts: past the first occurrence of keyword that
+// ends there or is followed by a blank, and past that one blank; npos when
+// there is none.
+std::size_t keywordValueStart(std::string_view text, std::string_view keyword);
+// The text a slot shows: that keyword and its blank taken out, what stood in
+// front of it kept; the text as it is when the keyword is not there.
+std::string keywordValue(std::string_view text, std::string_view keyword);

@@ -45,13 +45,12 @@ int lineOf(const Schemes& s, int scheme) {
     return s.lines[static_cast<std::size_t>(scheme)];
 }
 
-// Where the scheme lines are: every line that holds "Colors", commented out
-// or not.
+// Where the scheme lines are: every Colors keyword line, commented out or not.
 bool findSchemeLines(std::vector<std::int16_t>& lines) {
     try {
         lines.clear();
         for (int i = firstLine(); i < lineEnd(); i = nextLine(i))
-            if (lineHolds(i, "Colors")) lines.push_back(static_cast<std::int16_t>(i));
+            if (isKeywordLine(i, Keyword::colours)) lines.push_back(static_cast<std::int16_t>(i));
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -76,9 +75,8 @@ std::array<ColourText, colourCount> readColours(std::string_view line) {
 }
 
 FixedText<nameLength + 1> readName(std::string_view line) {
-    ConfigLine copy(line);
-    replaceFirst(copy, "Colors ", "");
-    const std::string_view text = copy.view();
+    // Past the keyword and its one blank, space or tab.
+    const std::string text = keywordValue(line, keywordText(Keyword::colours));
     std::size_t position = 0;
     // A name starts at a letter of the file's code page: É and Ж are letters.
     while (position < text.size() && !isFileLetter(static_cast<std::uint8_t>(text[position])))
@@ -213,9 +211,12 @@ void moveDown(Schemes& s) {
 bool commentOut(Schemes& s, int scheme) {
     const std::string text = lineText(lineOf(s, scheme));
     const std::size_t c = text.find('C');
-    return rewriteLine(lineOf(s, scheme), "%" + text.substr(c == std::string::npos ? 0 : c),
-                       Rewrite::schemeSwitch) &&
-           findSchemeLines(s.lines);
+    if (!rewriteLine(lineOf(s, scheme), "%" + text.substr(c == std::string::npos ? 0 : c),
+                     Rewrite::schemeSwitch)) {
+        showAlert("cv.cfg is full: the scheme cannot be switched");
+        return false;
+    }
+    return findSchemeLines(s.lines);
 }
 
 void chooseScheme(Schemes& s) {

@@ -68,10 +68,11 @@ int lineOfEntry(const EchoEditor& e, int entry) {
     return e.lineIndexes[static_cast<std::size_t>(entry)];
 }
 
-void splitEntry(EchoEditor& e, int entry, std::string line) {
+// The fields are read from past "Desc" and its one blank, space or tab.
+void splitEntry(EchoEditor& e, int entry, std::string_view line) {
     const auto at = static_cast<std::size_t>(entry);
-    if (const std::size_t desc = line.find("Desc "); desc != std::string::npos) line.erase(desc, 5);
-    const EchoFields fields = readEchoFields(line);
+    const std::size_t start = keywordValueStart(line, keywordText(Keyword::desc));
+    const EchoFields fields = readEchoFields(line.substr(std::min(start, line.size())));
     e.echoIds[at] = fields.id;
     e.descriptions[at] = fields.description;
     e.groups[at] = fields.group;
@@ -81,7 +82,8 @@ void splitEntry(EchoEditor& e, int entry, std::string line) {
 // ends the program, as it always has.
 bool collectEntries(EchoEditor& e) {
     e.entryCount = 0;
-    for (int i = findKeywordLine("Desc"); i < lineEnd(); i = findKeywordLine("Desc", nextLine(i)))
+    for (int i = findKeywordLine(Keyword::desc); i < lineEnd();
+         i = findKeywordLine(Keyword::desc, nextLine(i)))
         ++e.entryCount;
     // An empty list needs no storage, so a null answer to a zero-size request
     // can never stop it.
@@ -92,8 +94,8 @@ bool collectEntries(EchoEditor& e) {
         showAlert("MEMORY ERROR");
         return false;
     }
-    for (int i = findKeywordLine("Desc"), entry = 0; i < lineEnd() && entry < e.entryCount;
-         i = findKeywordLine("Desc", nextLine(i))) {
+    for (int i = findKeywordLine(Keyword::desc), entry = 0; i < lineEnd() && entry < e.entryCount;
+         i = findKeywordLine(Keyword::desc, nextLine(i))) {
         e.lineIndexes[static_cast<std::size_t>(entry)] = static_cast<std::int16_t>(i);
         splitEntry(e, entry++, lineText(i));
     }

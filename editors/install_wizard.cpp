@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "config/config_lines.h"
 #include "console/console.h"
@@ -86,7 +87,44 @@ std::string valueLine(std::string_view input, std::size_t limit = std::string_vi
 
 }  // namespace
 
+namespace {
+
+// The sample block's first line, and the lines the wizard comments out: the
+// two before it (near the top of the file only those there are) and the
+// block's own lines up to its last field, never one of the next block.
+struct SampleBlock {
+    int blockLine = -1;
+    std::vector<int> commented;
+};
+
+SampleBlock findSampleBlock() {
+    SampleBlock sample;
+    const int block = findKeywordLine(userKeyword);
+    if (block >= lineEnd()) return sample;
+    sample.blockLine = block;
+    int first = block;
+    for (int back = 0; back < 2 && previousLine(first) >= 0; ++back) first = previousLine(first);
+    for (int i = first; i < block; i = nextLine(i)) sample.commented.push_back(i);
+    sample.commented.push_back(block);
+    for (const int field : userFieldLines(block)) sample.commented.push_back(field);
+    return sample;
+}
+
+// True when the new block and every "% " the comment-out adds fit the table.
+bool sampleFits(const SampleBlock& sample) {
+    int grows = 0;
+    for (const int line : sample.commented)
+        grows += entriesFor(lineLength(line) + 2) - entriesFor(lineLength(line));
+    const int at = sample.commented.empty() ? lineEnd() : sample.commented.front();
+    return hasRoomForLinesAt(at, newUserBlockLines + grows);
+}
+
+}  // namespace
+
 void runInstallWizard() {
+    // A file the next start would refuse is never saved: the run ends first.
+    const SampleBlock sample = findSampleBlock();
+    if (!sampleFits(sample)) fatalAlert("cv.cfg is full: the new user block cannot be added");
     WindowPtr window = openWindow(2, 2, 78, 21, 15, 0, 3, "Varnoset 1.01 ", 13);
     // Nothing has changed yet: end without touching the file.
     if (!window) fatalAlert("Memory allocation error");
@@ -111,8 +149,6 @@ void runInstallWizard() {
     const std::string_view point = address.view();
     const std::string routeTo = std::string(point.substr(0, point.find_first_of(".\n"))) + "\n";
 
-    const int firstBlock = findKeywordLine(userKeyword);
-
     currentUser.userNumber = 1;
     currentUser.name = valueLine(name.view());
     currentUser.address = valueLine(address.view());
@@ -125,19 +161,11 @@ void runInstallWizard() {
     currentUser.packType = valueLine(packType.view(), 3);
     currentUser.replyAddr = valueLine(internetAddress.view());
 
-    if (firstBlock < lineEnd()) {
-        // The sample block and the two lines before it become comments (a line
-        // longer than one entry counts once); near the top of the file only the
-        // lines that exist.
-        int first = firstBlock;
-        int lines = 11;  // the block's "User" line and its ten field lines
-        for (int back = 0; back < 2 && previousLine(first) >= 0; ++back, ++lines)
-            first = previousLine(first);
-        for (int i = first; lines > 0 && i < lineEnd(); --lines) {
-            commentOutLine(i);
-            i = nextLine(i);  // after the rewrite: a line the mark grew stays one
-        }
-        placeNewUser(first);
+    if (sample.blockLine >= 0) {
+        // From the last line on: a line the mark grows moves only those after it.
+        for (auto line = sample.commented.rbegin(); line != sample.commented.rend(); ++line)
+            commentOutLine(*line);
+        placeNewUser(sample.commented.front());
     } else {
         // No block to replace: nothing is commented out, the new one goes last.
         placeNewUser(lineEnd());

@@ -18,10 +18,10 @@
 namespace {
 
 struct SlotListKind {
-    std::string_view blockKeyword;  // what the block's first line contains
-    bool startNeedsPair;            // the next line must contain it too
-    // Taken off a line to fill its slot and put back in front on writing;
-    // empty when the slot is the whole line.
+    Keyword blockKeyword;  // what the block's first line begins with
+    int keywordLines;      // the lines listed by the block test: 2 for a pair
+    // The keyword and its blank are taken off a line to fill its slot, and
+    // this put back in front on writing; empty when the slot is the whole line.
     std::string_view prefix;
     // What a line inside the block must contain to be listed and written.
     std::string_view lineMark;
@@ -41,8 +41,8 @@ struct SlotListKind {
 };
 
 constexpr SlotListKind moodKind{
-    .blockKeyword = "Mood",
-    .startNeedsPair = true,
+    .blockKeyword = Keyword::mood,
+    .keywordLines = 2,
     .prefix = "Mood ",
     .lineMark = "Mood ",
     .forcedFirst = "I Love VNS 1.01\n",
@@ -61,8 +61,8 @@ constexpr SlotListKind moodKind{
     .missingBlock = "No block of Mood lines in cv.cfg",
 };
 constexpr SlotListKind originKind{
-    .blockKeyword = "Origin",
-    .startNeedsPair = true,
+    .blockKeyword = Keyword::origin,
+    .keywordLines = 2,
     .prefix = "Origin ",
     .lineMark = "Origin ",
     .forcedFirst = "",
@@ -82,8 +82,8 @@ constexpr SlotListKind originKind{
 };
 // The shift-key lines are taken whole, keyword and all.
 constexpr SlotListKind shiftKeyKind{
-    .blockKeyword = "ShiftF1",
-    .startNeedsPair = false,
+    .blockKeyword = Keyword::shiftKey,
+    .keywordLines = 1,
     .prefix = "",
     .lineMark = "ShiftF",
     .forcedFirst = "",
@@ -174,16 +174,16 @@ class SlotList {
     // end of the table, or with foreign lines in it, lists fewer slots, and
     // the lines left out are never touched.
     bool collect() {
-        const int start = findBlock(kind_.blockKeyword, kind_.startNeedsPair);
+        const int start = findBlock(kind_.blockKeyword);
         if (start < 0) return false;
         listed_ = 0;
         for (int i = start, k = 0; k < static_cast<int>(Count) && i < lineEnd();
              i = nextLine(i), ++k) {
-            if (!lineHolds(i, kind_.lineMark)) continue;
-            std::string copy = lineText(i);
-            if (const std::size_t at = copy.find(kind_.prefix);
-                !kind_.prefix.empty() && at != std::string::npos)
-                copy.erase(at, kind_.prefix.size());
+            // The lines the block test found are listed by it.
+            if (k >= kind_.keywordLines && !lineHolds(i, kind_.lineMark)) continue;
+            const std::string text = lineText(i);
+            std::string copy =
+                kind_.prefix.empty() ? text : keywordValue(text, keywordText(kind_.blockKeyword));
             SlotLine& where = lines_[static_cast<std::size_t>(listed_)];
             where.index = i;
             where.rewrite = false;
@@ -191,8 +191,8 @@ class SlotList {
             slot(listed_++) = copy;
         }
         if (listed_ == 0) return false;
-        // A commented-out line is never the one forced.
-        if (!kind_.forcedFirst.empty() && !isCommentLine(lines_[0].index)) {
+        // Only the block's own first line is forced, never a later one.
+        if (!kind_.forcedFirst.empty() && lines_[0].index == start) {
             slot(0) = kind_.forcedFirst;
             lines_[0].rewrite = true;
             lines_[0].forced = true;

@@ -178,8 +178,13 @@ void editUsers() {
 
     UserRecord record;
     if (adding) {
-        record.userNumber = static_cast<std::int16_t>(count + 1);
         const int last = blockLineAt(-1);
+        // A file the next start would refuse is never saved.
+        if (!hasRoomForLinesAt(last >= 0 ? userBlockEnd(last) : lineEnd(), newUserBlockLines)) {
+            showAlert("cv.cfg is full: no user can be added");
+            return;
+        }
+        record.userNumber = static_cast<std::int16_t>(count + 1);
         // No block yet: the new one goes at the end of the table.
         newUserIndex = static_cast<std::int16_t>(last >= 0 ? last : lineEnd());
         setUserDefaults(record);

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <climits>
 #include <string>
+#include <vector>
 
 #include "config/config_lines.h"
 #include "config/line_helpers.h"
@@ -116,20 +117,25 @@ std::string takePendingUserBlock() {
 
 namespace {
 
-// Where the block's lines start: the "User" line, then the ten lines after
-// it. A line longer than one entry is one line, so the fields stay in place;
-// -1 for a line past the end of the table.
+// Where the block's lines start: the "User" line, then its field lines up
+// to the next block or the end of the file (a line longer than one entry is
+// one line, so the fields stay in place); -1 for a field the block lacks.
 std::array<int, 11> blockLineEntries(int first) {
     std::array<int, 11> entries{};
     entries.fill(-1);
     if (!isTextLine(first)) return entries;
     entries[0] = first;
-    for (std::size_t k = 1; k < entries.size(); ++k) {
-        const int next = nextLine(entries[k - 1]);
-        if (!isTextLine(next)) break;
-        entries[k] = next;
-    }
+    const std::vector<int> fields = userFieldLines(first);
+    std::copy(fields.begin(), fields.end(), entries.begin() + 1);
     return entries;
+}
+
+// The last line the block has: missing field lines go right after it.
+int lastBlockLine(const std::array<int, 11>& entries) {
+    int last = entries[0];
+    for (const int entry : entries)
+        if (entry >= 0) last = entry;
+    return last;
 }
 
 // A field's line in the 12-column form; it always ends its line.
@@ -146,9 +152,8 @@ void readUserBlock(UserRecord& record) {
     const std::array<int, 11> entries = blockLineEntries(record.blockLine);
     record.userNumber = 0;
     if (entries[0] >= 0) {
-        std::string work = lineText(entries[0]);
-        if (const std::size_t at = work.find("User"); at != std::string::npos) work.erase(at, 4);
-        record.userNumber = readNumber(work);
+        record.userNumber =
+            readNumber(keywordValue(lineText(entries[0]), keywordText(userKeyword)));
     }
     forEachField(record, [&](int k, auto& field) {
         // A block cut off at the end of the table: the missing lines are empty.
@@ -169,13 +174,11 @@ void writeUserBlock(UserRecord& record, UserFields accepted) {
     // accepted with its bare label.
     std::string added;
     std::size_t keep = 0;
-    int lastLine = entries[0];
     std::array<std::string, 11> rewrites;
     forEachField(record, [&](int k, const auto& field) {
         const int entry = entries[static_cast<std::size_t>(k)];
         const bool isAccepted = accepted.test(static_cast<std::size_t>(k - 1));
         if (entry >= 0) {
-            lastLine = entry;
             // Only the lines given a new value: every other one stays as it is.
             if (isAccepted) rewrites[static_cast<std::size_t>(k)] = fieldLine(k, field.view());
             return;
@@ -183,7 +186,9 @@ void writeUserBlock(UserRecord& record, UserFields accepted) {
         added += fieldLine(k, isAccepted ? field.view() : "\n");
         if (isAccepted) keep = added.size();
     });
-    if (keep > 0) insertLines(nextLine(lastLine), added.substr(0, keep), Rewrite::fieldAdded);
+    // Before the next block, or at the end of the file.
+    if (keep > 0)
+        insertLines(nextLine(lastBlockLine(entries)), added.substr(0, keep), Rewrite::fieldAdded);
     // Last line first: a long value's line that grows by an entry moves only
     // the lines after it, which are written by then.
     for (std::size_t k = rewrites.size() - 1; k >= 1; --k)
@@ -200,22 +205,18 @@ bool canKeepField(const UserRecord& record, int k) {
         forEachField(record, [&](int i, const auto& field) {
             if (i == k) longest = fieldLine(k, field.view()).size();
         });
-        const auto entriesOf = [](std::size_t length) {
-            return static_cast<int>((length + linePieceLength - 1) / linePieceLength);
-        };
-        return hasRoomFor(entriesOf(longest) - entriesOf(lineLength(entry)));
+        return hasRoomFor(entriesFor(longest) - entriesFor(lineLength(entry)));
     }
     int missing = 0;
     for (int i = 1; i <= k; ++i) missing += entries[static_cast<std::size_t>(i)] < 0 ? 1 : 0;
-    // One more where the last line is given its newline in an entry of its own.
-    return hasRoomFor(missing + 1);
+    return hasRoomForLinesAt(nextLine(lastBlockLine(entries)), missing);
 }
 
 void storeNewUser(UserRecord& record) {
     const std::int16_t keptLine = currentUser.blockLine;
     currentUser = record;
     currentUser.blockLine = keptLine;
-    // Twelve lines on, a line longer than one entry counted once. Never past
-    // the table: a block cut off at its end puts the new one last.
-    placeNewUser(newUserIndex < 0 ? newUserIndex + 12 : linesAfter(newUserIndex, 12));
+    // After the last block's own lines; without a block, at the end.
+    placeNewUser(newUserIndex >= 0 && newUserIndex < lineEnd() ? userBlockEnd(newUserIndex)
+                                                               : lineEnd());
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "config/line_helpers.h"
 #include "editors/value_text.h"
 
 struct UserRecord {
@@ -34,21 +35,22 @@ std::string formatUserBlock(const UserRecord& record);
 // pending), and currentUser released: the argument of the save.
 std::string takePendingUserBlock();
 
-// What a user block's first line holds (commented-out lines never count).
-constexpr std::string_view userKeyword = "User ";
+// What a user block's first line begins with.
+constexpr Keyword userKeyword = Keyword::user;
 
-// Reads the block whose "User" line is at record.blockLine; lines missing at
-// the end of the table read as empty values.
+// Reads the block whose "User" line is at record.blockLine; field lines
+// the block lacks (before the next block or the end) read as empty values.
 void readUserBlock(UserRecord& record);
 // The ten text fields as a set, field k (1 for name) at bit k - 1.
 using UserFields = std::bitset<10>;
 // Rewrites the value lines of the block at record.blockLine for the fields
-// in accepted; the other lines stay as they are. A block cut short by the end
-// of the file is given the lines up to the last accepted field.
+// in accepted; the other lines stay as they are. A block cut short is given
+// the lines up to the last accepted field, after its own last line.
 void writeUserBlock(UserRecord& record, UserFields accepted);
 // False when field k (1 for name) has no line in the block, or a long value
 // whose line the label makes longer, and the table has no room left for the
 // entries that takes: a value for it could not be kept.
 bool canKeepField(const UserRecord& record, int k);
-// Makes the record the pending new user, 12 lines past newUserIndex.
+// Makes the record the pending new user, after the own lines of the block
+// at newUserIndex (at the end of the file when that is no block).
 void storeNewUser(UserRecord& record);

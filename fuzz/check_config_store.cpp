@@ -40,15 +40,15 @@ std::string checkConfigStore(FuzzInput data) {
 
     if (exists(newName)) return "new.cfg was left behind";
     if (readBytes(backupName) != input) return "backup.cfg is not the loaded file";
-    // A line holding "*DELETED" in any of its pieces goes whole.
+    // A line holding "*DELETED" anywhere, across its pieces too, goes whole.
     std::vector<std::string> kept;
     std::string expected;
     for (std::size_t first = 0, end = 0; first < pieces.size(); first = end) {
-        bool deleted = false;
+        std::string line;
         for (end = first; end < pieces.size() && (end == first || !pieces[end - 1].ends_with('\n'));
              ++end)
-            deleted = deleted || isDeleted(pieces[end]);
-        if (deleted) continue;
+            line += pieces[end];
+        if (isDeleted(line)) continue;
         for (std::size_t i = first; i < end; ++i) {
             kept.push_back(pieces[i]);
             expected += withCrLf(pieces[i]);

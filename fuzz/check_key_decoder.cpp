@@ -48,11 +48,13 @@ std::string checkKeyValue(int key) {
     return "delivered key " + std::to_string(key);
 }
 
+// The longest any pending input waits: a paste's silence.
+constexpr int longestSettle = std::max(KeyDecoder::partialDelayMs, KeyDecoder::pasteSilenceMs);
+
 std::string checkSettleTime(const KeyDecoder& decoder) {
     const int ms = decoder.msUntilSettled();
     if (ms == -1) return "";
-    if (ms < 1 || ms > KeyDecoder::partialDelayMs)
-        return "msUntilSettled() gave " + std::to_string(ms);
+    if (ms < 1 || ms > longestSettle) return "msUntilSettled() gave " + std::to_string(ms);
     return "";
 }
 
@@ -184,7 +186,7 @@ std::string checkKeyDecoder(FuzzInput data) {
             return "the decoder holds " + std::to_string(allocatedBytes() - withSequences) +
                    " bytes";
     }
-    all([](KeyDecoder& d) { d.elapse(KeyDecoder::partialDelayMs + 1); });
+    all([](KeyDecoder& d) { d.elapse(longestSettle + 1); });
     if (auto wrong = drain(); !wrong.empty()) return wrong;
     if (decoder.msUntilSettled() != -1) return "still pending after the longest delay";
     return "";

@@ -191,8 +191,8 @@ class FuzzBackend : public Backend {
 
 enum class RunEnd { returned, programEnd, keysRanOut };
 
-bool passesBlockTest(std::string_view piece) {
-    return !piece.starts_with('%') && piece.find("User ") != std::string_view::npos;
+bool passesBlockTest(std::string_view line) {
+    return keywordFirst(line, "User");
 }
 
 // The check's own reading of a table as lines, written apart from the
@@ -227,10 +227,15 @@ struct TableLines {
     bool holds(int i, std::string_view word) const {
         return (*this)[i].find(word) != std::string::npos;
     }
+    // The whole line holds word, across its entries too.
     bool lineHolds(int i, std::string_view word) const {
-        for (int j = i; j < lineEnd(i); ++j)
-            if (holds(j, word)) return true;
-        return false;
+        std::string joined;
+        for (int j = i; j < lineEnd(i); ++j) joined += (*this)[j];
+        return joined.find(word) != std::string::npos;
+    }
+    // The line at place n is a keyword line.
+    bool keyword(int n, std::string_view keyword) const {
+        return n < lines() && keywordFirst(text(n), keyword);
     }
     // The lines by their place: lines() of them, line(n) the first entry of
     // the n-th, text(n) all of its entries joined.
@@ -260,32 +265,59 @@ std::vector<std::string> liveEntries() {
     return entries;
 }
 
-// The place of the line the mood editor must force: the first "Mood " line
-// of the block, which starts at the first line not commented out that holds
-// "Mood" and whose next line does too. A commented-out line is never forced.
-int forcedMoodLine(const TableLines& t) {
-    for (int n = 0; n + 1 < t.lines(); ++n) {
-        if (t[t.line(n)].starts_with('%') || !t.holds(t.line(n), "Mood") ||
-            !t.holds(t.line(n + 1), "Mood"))
-            continue;
-        for (int k = 0, m = n; k < 20 && m < t.lines(); ++k, ++m)
-            if (t.holds(t.line(m), "Mood ")) return t[t.line(m)].starts_with('%') ? -1 : m;
-        return -1;
+// The place of a slot block's first line: a keyword line, and for a pair
+// the next line one too, or one with '%' in front of its keyword.
+int slotBlockStart(const TableLines& t, std::string_view keyword, bool pair) {
+    for (int n = 0; n < t.lines(); ++n) {
+        if (!t.keyword(n, keyword)) continue;
+        if (!pair) return n;
+        const std::string next = n + 1 < t.lines() ? t.text(n + 1) : std::string();
+        if (keywordFirst(next, keyword) ||
+            (next.starts_with('%') && keywordFirst(std::string_view(next).substr(1), keyword)))
+            return n;
     }
     return -1;
+}
+
+// The place of the line the mood editor must force: the block's own first.
+int forcedMoodLine(const TableLines& t) {
+    return slotBlockStart(t, "Mood", true);
 }
 
 // A new block at the end of the file: after every line, whatever its length.
 constexpr int atTheEnd = -2;
 
-// Where Add User's block must go, by place: twelve lines past the last
-// block's "User" line, a long line counted once; at the end without a block.
+// The places of a user block's field lines: by position after its first
+// line, up to ten, never past the next block's first line nor the empty
+// line right before it.
+std::vector<int> fieldPlaces(const TableLines& t, int block) {
+    std::vector<int> fields;
+    for (int n = block + 1; n < t.lines() && fields.size() < 10; ++n) {
+        if (passesBlockTest(t.text(n))) break;
+        if (t.text(n) == "\n" && n + 1 < t.lines() && passesBlockTest(t.text(n + 1))) break;
+        fields.push_back(n);
+    }
+    return fields;
+}
+
+// The place after a block's own lines: its last field and the empty line
+// after it, if there is one.
+int blockEndPlace(const TableLines& t, int block) {
+    const std::vector<int> fields = fieldPlaces(t, block);
+    int after = (fields.empty() ? block : fields.back()) + 1;
+    if (after < t.lines() && t.text(after) == "\n") ++after;
+    return after;
+}
+
+// Where Add User's block must go, by place: after the last block's own
+// lines; at the end without a block.
 int addedBlockPlace(const TableLines& t) {
     int last = -1;
     for (int n = 0; n < t.lines(); ++n)
-        if (passesBlockTest(t[t.line(n)])) last = n;
-    if (last < 0 || last + 12 >= t.lines()) return atTheEnd;
-    return last + 12;
+        if (passesBlockTest(t.text(n))) last = n;
+    if (last < 0) return atTheEnd;
+    const int after = blockEndPlace(t, last);
+    return after >= t.lines() ? atTheEnd : after;
 }
 
 // The places of the wizard's range of lines (first, one past the last) and
@@ -295,10 +327,10 @@ struct WizardRange {
 };
 WizardRange wizardRange(const TableLines& t) {
     int block = 0;
-    while (block < t.lines() && !passesBlockTest(t[t.line(block)])) ++block;
+    while (block < t.lines() && !passesBlockTest(t.text(block))) ++block;
     if (block >= t.lines()) return {};
     const int first = std::max(block - 2, 0);
-    return {first, std::min(block + 11, t.lines()), first};
+    return {first, block + 1 + static_cast<int>(fieldPlaces(t, block).size()), first};
 }
 
 // The field labels of a user block, in the 12-column form.
@@ -306,40 +338,46 @@ constexpr std::array<std::string_view, 10> blockLabels = {
     "Name        ", "Address     ", "Route-To    ", "AreaFixPwd  ", "PktPwd      ",
     "Highbit     ", "Comment     ", "Arealist    ", "PackType    ", "ReplyAddr   "};
 
-// The places of the lines a slot-list editor lists, row 3 on: of the count
-// lines from the block's start (a line not commented out holding keyword,
-// with a next line that holds it too when pair), those that hold mark.
+// The places of the lines a slot-list editor lists, row 3 on: the block's
+// first line (and second, for a pair), then of the count lines from the
+// block's start those that hold mark.
 std::vector<int> slotLines(const TableLines& t, std::string_view keyword, bool pair,
                            std::string_view mark, int count) {
     std::vector<int> listed;
-    for (int n = 0; n < t.lines(); ++n) {
-        if (t[t.line(n)].starts_with('%') || !t.holds(t.line(n), keyword)) continue;
-        if (pair && (n + 1 >= t.lines() || !t.holds(t.line(n + 1), keyword))) continue;
-        for (int m = n; m < n + count && m < t.lines(); ++m)
-            if (t.holds(t.line(m), mark)) listed.push_back(m);
-        break;
-    }
+    const int n = slotBlockStart(t, keyword, pair);
+    if (n < 0) return listed;
+    for (int m = n; m < n + count && m < t.lines(); ++m)
+        if (m < n + (pair ? 2 : 1) || t.holds(t.line(m), mark)) listed.push_back(m);
     return listed;
 }
 
 // What the run's editors said they rewrote, what the user accepted with
-// Enter, and what the check found wrong about it at that moment.
+// Enter, and what the check found wrong about it at that moment. Lines are
+// known by an id that stays when field lines are added in front of them: a
+// loaded line's id is its place in the loaded table, an added one's counts
+// on from there.
 struct RunWatch {
-    std::vector<bool> rewritten;          // by place: a scheme switch or an echo edit
-    std::map<int, std::string> expected;  // by place: the line an accepted value makes
-    std::map<int, std::string> added;     // by line of Add User's block
-    bool linesAdded = false;              // field lines added at the end of the file
-    int blockPlace = -1;                  // where Add User's block must go
+    std::vector<int> ids;  // by live place, from when the loaded table is first seen
+    int nextId = 0;
+    // Field lines being added in front of a place, the live lines before.
+    std::optional<std::pair<int, int>> adding;
+    std::set<int> rewritten;              // by id: a scheme switch or an echo edit
+    std::map<int, std::string> expected;  // by id: the line an accepted value makes
+    // Accepted values of fields a block lacks, by the block's id and field.
+    std::map<std::pair<int, int>, std::string> missing;
+    std::map<int, std::string> added;  // by line of Add User's block
+    int blockId = -1;                  // the line Add User's block must stand in front of
+    bool blockStored = false;
     // The last value typed and accepted in the echo editor, while no later
     // rewrite may have taken it away: the editor writes every field in full.
     std::optional<std::string> echoTyped;
-    int echoPlace = -1;  // the line the echo editor wrote it in
+    int echoId = -1;  // the line the echo editor wrote it in
     // The values the echo editor's fields were closed on with Enter since its
     // last rewrite, each with the text it showed; and the rewrite they made,
     // checked once it is done.
     std::vector<std::pair<std::string, std::string>> echoChanges;
     struct EchoRewrite {
-        int place;
+        int id;
         std::string was;
         std::vector<std::pair<std::string, std::string>> changes;
     };
@@ -348,6 +386,48 @@ struct RunWatch {
     std::string wrong;
 };
 RunWatch* watch = nullptr;
+
+void noteWrong(std::string what) {
+    if (watch->wrong.empty()) watch->wrong = std::move(what);
+}
+
+// Brings the ids up to the live table: the first time it is seen, and after
+// field lines were added (how many is known once they are in).
+void settle(const TableLines& live) {
+    if (watch->nextId == 0 && live.lines() > 0) {
+        for (int n = 0; n < live.lines(); ++n) watch->ids.push_back(n);
+        watch->nextId = live.lines();
+    }
+    if (!watch->adding) return;
+    const auto [place, before] = *watch->adding;
+    watch->adding.reset();
+    const int count = live.lines() - before;
+    for (int k = 0; k < count; ++k)
+        watch->ids.insert(watch->ids.begin() + place + k, watch->nextId++);
+    for (auto it = watch->missing.begin(); it != watch->missing.end();) {
+        const auto block = std::find(watch->ids.begin(), watch->ids.end(), it->first.first);
+        const auto n = static_cast<std::size_t>(block - watch->ids.begin() + it->first.second);
+        if (block == watch->ids.end() || n >= watch->ids.size() ||
+            n >= static_cast<std::size_t>(place + count)) {
+            ++it;
+            continue;
+        }
+        watch->expected[watch->ids[n]] = it->second;
+        it = watch->missing.erase(it);
+    }
+}
+
+int idAt(int place) {
+    return place >= 0 && place < static_cast<int>(watch->ids.size())
+               ? watch->ids[static_cast<std::size_t>(place)]
+               : -1;
+}
+
+// The live place of the line with this id; -1 when it has none.
+int placeOfId(const std::vector<int>& ids, int id) {
+    const auto at = std::find(ids.begin(), ids.end(), id);
+    return at == ids.end() ? -1 : static_cast<int>(at - ids.begin());
+}
 
 bool captionOnRow(int y, std::string_view caption) {
     return onRow(screenText(screenCells), y, caption);
@@ -371,8 +451,8 @@ std::multiset<std::string> wordsOf(std::string_view text) {
 // the value typed there put in: no word the user did not change is lost or
 // cut, however long it is or whatever bytes it holds.
 std::string checkEchoRewrite(const RunWatch::EchoRewrite& r, const std::string& now) {
-    if (!r.was.starts_with("Desc ")) return "";
-    std::multiset<std::string> expected = wordsOf(std::string_view(r.was).substr(5));
+    if (!keywordFirst(r.was, "Desc")) return "";
+    std::multiset<std::string> expected = wordsOf(r.was);
     for (const auto& [shownText, typed] : r.changes) {
         for (const std::string& word : wordsOf(shownText)) {
             const auto at = expected.find(word);
@@ -383,7 +463,7 @@ std::string checkEchoRewrite(const RunWatch::EchoRewrite& r, const std::string& 
         }
         for (const std::string& word : wordsOf(typed)) expected.insert(word);
     }
-    if (!now.starts_with("Desc ") || wordsOf(std::string_view(now).substr(5)) != expected)
+    if (!keywordFirst(now, "Desc") || wordsOf(now) != expected)
         return "the Desc line " + shown(r.was) + " was rewritten as " + shown(now) +
                ": a value not accepted lost text";
     return "";
@@ -393,11 +473,11 @@ void checkPendingEchoRewrite() {
     if (!watch || !watch->echoRewrite) return;
     const RunWatch::EchoRewrite r = *watch->echoRewrite;
     watch->echoRewrite.reset();
+    const int place = placeOfId(watch->ids, r.id);
     const TableLines live(liveEntries());
-    if (r.place >= live.lines()) return;
-    if (auto wrong = checkEchoRewrite(r, live.text(r.place));
-        !wrong.empty() && watch->wrong.empty())
-        watch->wrong = wrong;
+    if (place < 0 || place >= live.lines()) return;
+    if (auto wrong = checkEchoRewrite(r, live.text(place)); !wrong.empty())
+        noteWrong(std::move(wrong));
 }
 
 // The value a field opened with is the whole value of its line, as the
@@ -405,7 +485,7 @@ void checkPendingEchoRewrite() {
 // after its keyword and blanks. None of it may be cut, however long.
 void checkShownValue(const TableLines& live, int place, std::string_view prefix,
                      std::size_t keywordLength, std::string_view shownText) {
-    const auto at = watch->expected.find(place);
+    const auto at = watch->expected.find(idAt(place));
     if (at == watch->expected.end() && place >= live.lines()) return;
     std::string line = at != watch->expected.end() ? at->second : live.text(place);
     if (line.ends_with('\n')) line.pop_back();
@@ -419,9 +499,9 @@ void checkShownValue(const TableLines& live, int place, std::string_view prefix,
         while (!head.empty() && (head.back() == ' ' || head.back() == '\t')) head.pop_back();
         whole = std::string_view(line).ends_with(shownText) && head.size() <= keywordLength + 1;
     }
-    if (!whole && watch->wrong.empty())
-        watch->wrong = "a field showed " + shown(shownText) + " for line " + std::to_string(place) +
-                       " " + shown(line);
+    if (!whole)
+        noteWrong("a field showed " + shown(shownText) + " for line " + std::to_string(place) +
+                  " " + shown(line));
 }
 
 // An Enter that closed a field on a text other than the one it showed: the
@@ -429,6 +509,8 @@ void checkShownValue(const TableLines& live, int place, std::string_view prefix,
 // holding it in the editor's form.
 void watchEnter(int row, std::string_view shown, std::string_view typed) {
     if (!watch) return;
+    const TableLines live(liveEntries());
+    settle(live);
     if (captionOnRow(1, "Echo Description editor")) {
         if (typed == shown) return;
         std::string value(typed.substr(0, 20));  // every field is written to 20 or more
@@ -437,11 +519,10 @@ void watchEnter(int row, std::string_view shown, std::string_view typed) {
         value.erase(0, std::min(value.find_first_not_of(" \t"), value.size()));
         value.erase(value.find_last_not_of(" \t") + 1);
         watch->echoTyped = value;
-        watch->echoPlace = -1;
+        watch->echoId = -1;
         watch->echoChanges.emplace_back(shown, typed);
         return;
     }
-    const TableLines live(liveEntries());
     const std::string value = std::string(typed) + "\n";
     struct SlotEditor {
         int top;
@@ -463,7 +544,7 @@ void watchEnter(int row, std::string_view shown, std::string_view typed) {
         // The forced first mood is the editor's own text, not the line's.
         if (shown != "I Love VNS 1.01" || listed[k] != forcedMoodLine(live))
             checkShownValue(live, listed[k], e.prefix, 0, shown);
-        if (typed != shown) watch->expected[listed[k]] = std::string(e.prefix) + value;
+        if (typed != shown) watch->expected[idAt(listed[k])] = std::string(e.prefix) + value;
         return;
     }
     if (!captionOnRow(5, "User Editor -- Varnoset") || row < 4 || row > 13) return;
@@ -474,10 +555,17 @@ void watchEnter(int row, std::string_view shown, std::string_view typed) {
         return;
     }
     for (int n = 0, found = 0; n < live.lines(); ++n)
-        if (passesBlockTest(live[live.line(n)]) && found++ == userChoice.block) {
-            checkShownValue(live, n + row - 3, "", label.find(' '), shown);
-            // Fields are read by position, past the end of the file too.
-            if (typed != shown) watch->expected[n + row - 3] = line;
+        if (passesBlockTest(live.text(n)) && found++ == userChoice.block) {
+            // Fields are read by position; one the block lacks is added
+            // after its last line, in field order.
+            const int k = row - 3;
+            const bool present = k <= static_cast<int>(fieldPlaces(live, n).size());
+            if (present) checkShownValue(live, n + k, "", label.find(' '), shown);
+            if (typed == shown) return;
+            if (present)
+                watch->expected[idAt(n + k)] = line;
+            else
+                watch->missing[{idAt(n), k}] = line;
             return;
         }
 }
@@ -485,40 +573,57 @@ void watchEnter(int row, std::string_view shown, std::string_view typed) {
 void watchRewrite(Rewrite why, int entry) {
     if (!watch) return;
     const TableLines live(liveEntries());
+    settle(live);
     if (why == Rewrite::newUser) {
-        watch->blockPlace = addedBlockPlace(live);
+        const int place = addedBlockPlace(live);
+        watch->blockId = place == atTheEnd ? atTheEnd : idAt(place);
+        watch->blockStored = true;
         return;
     }
     if (why == Rewrite::fieldAdded) {
-        // A block is only ever cut short by the end of the file.
-        if (entry != live.size() && watch->wrong.empty())
-            watch->wrong = "field lines were added at entry " + std::to_string(entry) +
-                           ", not at the end of the file";
-        watch->linesAdded = true;
+        // Missing field lines go after the block's last line: at the end of
+        // the file, or in front of the next block (or its empty line).
+        const int place = entry == live.size() ? live.lines() : live.placeOf(entry);
+        const bool atNextBlock =
+            place >= 0 && place < live.lines() &&
+            (passesBlockTest(live.text(place)) ||
+             (live.text(place) == "\n" && passesBlockTest(live.text(place + 1))));
+        if (place != live.lines() && !atNextBlock)
+            noteWrong("field lines were added at entry " + std::to_string(entry) + " " +
+                      (place >= 0 ? shown(live.text(place)) : "") +
+                      ", not after the block's own lines");
+        if (place >= 0) watch->adding = {place, live.lines()};
         return;
     }
     const int place = entry >= 0 && entry < live.size() ? live.placeOf(entry) : -1;
     if (place < 0) {
-        if (watch->wrong.empty())
-            watch->wrong = "an editor rewrote entry " + std::to_string(entry) + ", no line start";
+        noteWrong("an editor rewrote entry " + std::to_string(entry) + ", no line start");
         return;
     }
-    const bool echoLine = why == Rewrite::echoDeleted ||
-                          (why == Rewrite::accepted && captionOnRow(1, "Echo Description editor"));
+    const int id = idAt(place);
+    const bool echoEditor = captionOnRow(1, "Echo Description editor");
+    const bool echoLine = why == Rewrite::echoDeleted || (why == Rewrite::accepted && echoEditor);
+    // Each editor rewrites only lines of its own keyword.
+    if (echoLine && !live.keyword(place, "Desc") && !live.lineHolds(entry, "*DELETED*"))
+        noteWrong("the echo editor rewrote line " + std::to_string(place) + " " +
+                  shown(live.text(place)) + ", no Desc line");
+    if (why == Rewrite::schemeSwitch && !live.keyword(place, "Colors"))
+        noteWrong("a scheme switch rewrote line " + std::to_string(place) + " " +
+                  shown(live.text(place)) + ", no Colors line");
     if (echoLine && why == Rewrite::accepted) {
-        watch->echoPlace = place;
-        watch->echoRewrite = RunWatch::EchoRewrite{place, live.text(place), watch->echoChanges};
-    } else if (place == watch->echoPlace || why == Rewrite::echoDeleted) {
+        watch->echoId = id;
+        watch->echoRewrite = RunWatch::EchoRewrite{id, live.text(place), watch->echoChanges};
+    } else if (id == watch->echoId || why == Rewrite::echoDeleted) {
         watch->echoTyped.reset();
     }
     if (echoLine) watch->echoChanges.clear();
     if (why == Rewrite::forcedFirst) {
         const int forced = forcedMoodLine(live);
-        if (place != forced && watch->wrong.empty())
-            watch->wrong = "the first mood was forced on line " + std::to_string(place) + " " +
-                           shown(live[entry]) + ", the block's first mood is line " +
-                           std::to_string(forced);
-        watch->expected[place] = "Mood I Love VNS 1.01\n";
+        if (place != forced)
+            noteWrong("the first mood was forced on line " + std::to_string(place) + " " +
+                      shown(live[entry]) + ", the block's first mood is line " +
+                      std::to_string(forced));
+        watch->expected[id] = "Mood I Love VNS 1.01\n";
         return;
     }
     // What the user accepted is known from the Enters alone; scheme
@@ -527,26 +632,26 @@ void watchRewrite(Rewrite why, int entry) {
     if (why == Rewrite::schemeSwitch) watch->switchExpected = false;
     if (why != Rewrite::schemeSwitch && !echoLine) return;
     // A value accepted earlier on this line is rewritten again.
-    watch->expected.erase(place);
-    watch->rewritten.resize(static_cast<std::size_t>(live.lines()), false);
-    watch->rewritten[static_cast<std::size_t>(place)] = true;
+    watch->expected.erase(id);
+    watch->rewritten.insert(id);
 }
 
 // Enter in the colour editor switches the scheme on the bar whenever a
 // scheme is listed and the table has room for the line the mark makes: the
-// switch must be reported before the next key is read. A scheme is listed by
-// "Colors" in its line's first entry; one further on is text.
+// switch must be reported before the next key is read.
 void watchKey(int key, const std::string& screen) {
     if (!watch) return;
+    const TableLines live(liveEntries());
+    settle(live);
     checkPendingEchoRewrite();
-    if (watch->switchExpected && watch->wrong.empty())
-        watch->wrong = "Enter in the colour editor switched no scheme";
+    if (watch->switchExpected) noteWrong("Enter in the colour editor switched no scheme");
     watch->switchExpected = false;
     if (key != keyEnter || !onRow(screen, 1, "VNS: Color Editor")) return;
-    const TableLines live(liveEntries());
     for (int n = 0; n < live.lines(); ++n)
-        if (live.holds(live.line(n), "Colors")) {
-            watch->switchExpected = live.size() < maxLinePieces;
+        if (live.keyword(n, "Colors")) {
+            // A pending new user keeps its block's room in the table.
+            const int pending = newUserPending == 1 ? newUserBlockLines : 0;
+            watch->switchExpected = live.size() + pending < maxLinePieces;
             return;
         }
 }
@@ -569,20 +674,34 @@ class WatchScope {
 };
 
 // Every value the user accepted with Enter is in its field's line, in the
-// editor's form (and so is the forced first mood). Every other line of the
-// loaded table is in the final table as it was, unless it was switched as a
-// scheme, edited in the echo editor or is in the wizard's range, where it is
-// "% " and the whole line. A rewritten line keeps the newline it ended with;
-// the last line may gain one for the lines that now follow it.
+// editor's form (and so is the forced first mood); a last line without line
+// end keeps it so. Every other line of the loaded table is in the final
+// table as it was, wherever its keyword stands, unless it was switched as a
+// scheme, edited in the echo editor or is in the wizard's range, where it
+// is "% " and the whole line. A rewritten line keeps the newline it ended
+// with; the last line may gain one for the lines that now follow it. Added
+// lines are field lines: accepted values or bare labels.
 std::string compareTables(const TableLines& loaded, const TableLines& final, const RunWatch& run,
                           const WizardRange& wizard, bool userPending) {
-    if (final.lines() < loaded.lines()) return "lines were lost";
-    if (final.lines() > loaded.lines() && !run.linesAdded)
-        return "lines were added though no one asked";
-    for (const auto& [n, line] : run.expected)
-        if (n >= final.lines() || final.text(n) != line)
+    if (!run.missing.empty())
+        return "the accepted " + shown(run.missing.begin()->second) +
+               " for a field the block lacks was not added";
+    const std::vector<int>& ids = run.ids;
+    if (final.lines() != static_cast<int>(ids.size()))
+        return "the file has " + std::to_string(final.lines()) + " lines, the check counted " +
+               std::to_string(ids.size());
+    std::map<int, int> placeOf;
+    for (int p = 0; p < final.lines(); ++p) placeOf[ids[static_cast<std::size_t>(p)]] = p;
+    for (const auto& [id, line] : run.expected) {
+        const auto at = placeOf.find(id);
+        const int n = at == placeOf.end() ? -1 : at->second;
+        const std::string now = n >= 0 ? final.text(n) : std::string();
+        const bool lastWithout = n + 1 == final.lines() && !now.ends_with('\n') &&
+                                 line.ends_with('\n') && now + "\n" == line;
+        if (n < 0 || (now != line && !lastWithout))
             return "the accepted " + shown(line) + " is not in line " + std::to_string(n) +
-                   (n < final.lines() ? ", which holds " + shown(final.text(n)) : "");
+                   (n >= 0 ? ", which holds " + shown(now) : "");
+    }
     if (run.echoTyped) {
         bool found = false;
         for (int n = 0; n < final.lines() && !found; ++n)
@@ -591,20 +710,29 @@ std::string compareTables(const TableLines& loaded, const TableLines& final, con
         if (!found)
             return "the accepted echo value " + shown(*run.echoTyped) + " is in no Desc line";
     }
+    const bool linesAdded = final.lines() > loaded.lines();
+    for (int p = 0; p < final.lines(); ++p) {
+        const int id = ids[static_cast<std::size_t>(p)];
+        if (id < loaded.lines() || run.expected.count(id)) continue;
+        const std::string now = final.text(p);
+        bool label = false;
+        for (const std::string_view l : blockLabels) label = label || now == std::string(l) + "\n";
+        if (!label) return "line " + std::to_string(p) + " " + shown(now) + " was added";
+    }
     for (int n = 0; n < loaded.lines(); ++n) {
-        const std::string was = loaded.text(n), now = final.text(n);
-        const bool rewritten = static_cast<std::size_t>(n) < run.rewritten.size() &&
-                               run.rewritten[static_cast<std::size_t>(n)];
+        const auto at = placeOf.find(n);
+        if (at == placeOf.end()) return "line " + std::to_string(n) + " was lost";
+        const std::string was = loaded.text(n), now = final.text(at->second);
         const std::string where = "line " + std::to_string(n) + " " + shown(was);
-        const bool followed = n + 1 == loaded.lines() && !was.ends_with('\n') &&
-                              (userPending || final.lines() > loaded.lines());
+        const bool followed =
+            n + 1 == loaded.lines() && !was.ends_with('\n') && (userPending || linesAdded);
         if (n >= wizard.first && n < wizard.end) {
             if (now != "% " + was && !(followed && now == "% " + was + "\n"))
                 return where + " was commented out as " + shown(now);
             continue;
         }
         if (run.expected.count(n)) continue;
-        if (rewritten) {
+        if (run.rewritten.count(n)) {
             if (was.ends_with('\n') && !now.ends_with('\n'))
                 return where + " lost its newline in a rewrite";
             continue;
@@ -617,7 +745,7 @@ std::string compareTables(const TableLines& loaded, const TableLines& final, con
 
 // The save holds the final table: with a user pending every entry, the new
 // twelve-line block standing in front of entry place; otherwise every line
-// but those that hold "*DELETED" in any piece, which go whole.
+// but those that hold "*DELETED" anywhere, which go whole.
 std::string compareSave(const TableLines& final, const std::string& saved, bool userPending,
                         int place, const std::map<int, std::string>& added) {
     std::string expected;
@@ -688,10 +816,14 @@ std::string checkProgram(FuzzInput data) {
     const bool wizardSeen = *wizardShown;
     const bool userPending = newUserPending == 1;
     const TableLines final(liveEntries());
-    if (run.echoRewrite && run.echoRewrite->place < final.lines())
-        if (auto wrong = checkEchoRewrite(*run.echoRewrite, final.text(run.echoRewrite->place));
-            !wrong.empty())
-            return wrong;
+    {
+        const WatchScope settling(run);
+        settle(final);
+    }
+    if (run.echoRewrite)
+        if (const int n = placeOfId(run.ids, run.echoRewrite->id); n >= 0 && n < final.lines())
+            if (auto wrong = checkEchoRewrite(*run.echoRewrite, final.text(n)); !wrong.empty())
+                return wrong;
     // Keys for the load below; no backend of this run outlives it.
     resetProgramState(std::make_unique<HeadlessBackend>(std::vector<int>(8, 'x')));
 
@@ -709,8 +841,12 @@ std::string checkProgram(FuzzInput data) {
     const std::string road = wizardSeen ? "install: " : "editing: ";
     if (auto wrong = compareTables(loaded, final, run, wizard, userPending); !wrong.empty())
         return road + wrong;
-    const int place = wizardSeen ? wizard.place : run.blockPlace;
-    if (userPending && place == -1) return road + "a user is pending, but none was stored";
+    int place = wizard.place;
+    if (!wizardSeen) {
+        if (userPending && !run.blockStored) return road + "a user is pending, but none was stored";
+        const int at = placeOfId(run.ids, run.blockId);
+        place = run.blockId == atTheEnd || at < 0 ? atTheEnd : at;
+    }
     const int placeEntry = place < 0 ? final.size() : final.line(place);
     if (auto wrong = compareSave(final, textModeRead(*saved), userPending, placeEntry,
                                  wizardSeen ? std::map<int, std::string>{} : run.added);

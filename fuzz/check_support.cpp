@@ -90,6 +90,32 @@ bool isDeleted(std::string_view piece) {
     return piece.find("*DELETED") != std::string_view::npos;
 }
 
+namespace {
+bool blank(char c) {
+    return c == ' ' || c == '\t';
+}
+bool digit(char c) {
+    return c >= '0' && c <= '9';
+}
+}  // namespace
+
+bool keywordFirst(std::string_view text, std::string_view keyword) {
+    std::size_t i = 0;
+    const bool scheme = keyword == "Colors";
+    while (i < text.size() && (blank(text[i]) || (scheme && text[i] == '%'))) ++i;
+    if (text.substr(i, keyword.size()) != keyword) return false;
+    i += keyword.size();
+    const char next = i < text.size() ? text[i] : '\0';
+    if (keyword == "User") return blank(next);
+    if (keyword == "ShiftF1") return !digit(next);
+    if (scheme) {
+        std::size_t j = i;
+        while (j < text.size() && blank(text[j])) ++j;
+        return j > i && j < text.size() && digit(text[j]);
+    }
+    return next == '\0' || next == '\n' || blank(next);
+}
+
 bool keptByteForByte(std::string_view bytes) {
     if (bytes.find(ctrlZ) != std::string_view::npos) return false;
     if (bytes.find('\0') != std::string_view::npos) return false;

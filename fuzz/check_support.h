@@ -31,6 +31,10 @@ std::string textModeRead(std::string_view bytes);
 std::vector<std::string> piecesOf(std::string_view text);
 std::string withCrLf(std::string_view text);
 bool isDeleted(std::string_view piece);
+// The checks' own reading of a keyword line, written apart from the store's:
+// after blanks (for Colors also '%' marks) the text starts with the keyword,
+// and the next character is one the keyword allows.
+bool keywordFirst(std::string_view text, std::string_view keyword);
 // Line ends all CR LF, no lone CR, nothing the load or save would drop.
 bool keptByteForByte(std::string_view bytes);
 

@@ -81,7 +81,8 @@ bool isBlank(char c) {
 
 // The block as text: the table's text before the block line, the block's
 // eleven lines (the "User" line and ten value lines, a long line counted
-// once), and the text after them. Fewer lines when the table ends first.
+// once), and the text after them. Fewer lines when the table ends first, or
+// the next block begins: at its "User" line or the empty line right before.
 struct BlockText {
     std::string before;
     std::vector<std::string> lines;
@@ -93,11 +94,22 @@ BlockText blockText(const std::vector<std::string>& entries, int blockLine) {
     std::string rest;
     for (int i = 0; i + 1 < static_cast<int>(entries.size()); ++i)
         (i < blockLine ? text.before : rest) += entries[static_cast<std::size_t>(i)];
+    const auto lineAt = [&](std::size_t at) {
+        const std::size_t end = std::min(rest.find('\n', at), rest.size() - 1) + 1;
+        return rest.substr(at, end - at);
+    };
     std::size_t at = 0;
     while (at < rest.size() && text.lines.size() < 11) {
-        const std::size_t end = std::min(rest.find('\n', at), rest.size() - 1) + 1;
-        text.lines.push_back(rest.substr(at, end - at));
-        at = end;
+        const std::string line = lineAt(at);
+        if (!text.lines.empty()) {
+            const bool nextBlock = keywordFirst(line, "User");
+            const std::size_t after = at + line.size();
+            if (nextBlock ||
+                (line == "\n" && after < rest.size() && keywordFirst(lineAt(after), "User")))
+                break;
+        }
+        text.lines.push_back(line);
+        at += line.size();
     }
     text.after = rest.substr(at);
     return text;
@@ -216,6 +228,10 @@ std::string checkUserCodec(FuzzInput data) {
             : k < read.lines.size() ? read.lines[k]
                                     : std::string(userFields[k - 1].label) + "\n";
         if (k + 1 < lines && !expected.ends_with('\n')) expected += '\n';
+        // The file's last line without line end keeps it so.
+        const bool lastWithoutEnd = k + 1 == lines && k + 1 == read.lines.size() &&
+                                    read.after.empty() && !read.lines[k].ends_with('\n');
+        if (lastWithoutEnd && expected.ends_with('\n')) expected.pop_back();
         if (written.lines[k] != expected)
             return "writeUserBlock wrote " + shown(written.lines[k]) + ", expected " +
                    shown(expected);
@@ -236,6 +252,11 @@ std::string checkUserCodec(FuzzInput data) {
         if (was.size() < 2 || isBlank(was[0]) || static_cast<std::size_t>(k) >= lines) continue;
         // The file's last line gained the newline the added lines need.
         if (static_cast<std::size_t>(k) + 1 < lines && !was.ends_with('\n')) was += '\n';
+        // An accepted value on a last line without line end is saved without,
+        // and reads back whole without it, however long.
+        if (accepted.test(static_cast<std::size_t>(k - 1)) &&
+            !written.lines[static_cast<std::size_t>(k)].ends_with('\n') && was.ends_with('\n'))
+            was.pop_back();
         if (field(again, k).text != was)
             return "field " + std::to_string(k) + " " + shown(was) + " read back as " +
                    shown(field(again, k).text);

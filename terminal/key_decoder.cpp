@@ -159,10 +159,10 @@ int textByte(char32_t codePoint) {
     return byte < 0x20 || byte == 0x7F ? -1 : byte;
 }
 
-// Escape and these start a control string (DCS, OSC, APC, PM): a terminal's
-// answer to someone's question, never typed.
-bool startsString(std::uint8_t byte) {
-    return byte == 'P' || byte == ']' || byte == '_' || byte == '^';
+// Escape and these start a control string (DCS, OSC) in which a terminal
+// answers a query; at any other time they are Alt+P and Alt+].
+bool startsReply(std::uint8_t byte) {
+    return byte == 'P' || byte == ']';
 }
 
 constexpr std::string_view pasteEnd = "\x1b[201~";
@@ -264,10 +264,25 @@ void KeyDecoder::setEscapeDelay(int milliseconds) {
     escapeDelay_ = std::clamp(milliseconds, 0, longestEscapeDelayMs);
 }
 
-// A lone Escape waits for the Escape delay, unless the terminal sends the
-// Escape key as a sequence: then it can only be a sequence cut short.
+// Each byte of an escape sequence follows the one before within the Escape
+// delay, unless the terminal sends the Escape key as a sequence: then a late
+// byte can only be a sequence cut short. A paste, once begun, runs to its end
+// bracket however slowly it comes.
 int KeyDecoder::settleLimit() const {
-    return mode_ == Mode::escape && !pendingEscapeStartsSequence_ ? escapeDelay_ : partialDelayMs;
+    switch (mode_) {
+        case Mode::escape:
+        case Mode::csi:
+        case Mode::linuxFunction:
+        case Mode::ss3:
+        case Mode::tableOnly:
+            return pendingEscapeStartsSequence_ ? partialDelayMs : escapeDelay_;
+        case Mode::paste:
+            return pasteSilenceMs;
+        case Mode::utf8:
+            return utf8Pasted_ ? pasteSilenceMs : partialDelayMs;
+        default:
+            return partialDelayMs;
+    }
 }
 
 void KeyDecoder::elapse(int milliseconds) {
@@ -569,12 +584,13 @@ bool KeyDecoder::matchTable(bool& longerKnown) {
 void KeyDecoder::feedEscape(std::uint8_t byte, bool longerKnown) {
     if (byte == '[') {
         mode_ = Mode::csi;
-        escapeBeforeCsi_ = doubledEscape_;
+        escapeBeforeSequence_ = doubledEscape_;
         doubledEscape_ = false;
     } else if (byte == 'O') {
         mode_ = Mode::ss3;
+        escapeBeforeSequence_ = doubledEscape_;
         doubledEscape_ = false;
-    } else if (startsString(byte) && !longerKnown) {
+    } else if (repliesOwed_ && startsReply(byte) && !longerKnown) {
         leaveEscape();
         pending_.clear();
         stringEscape_ = false;
@@ -604,6 +620,7 @@ void KeyDecoder::feedCsi(std::uint8_t byte, bool longerKnown) {
 void KeyDecoder::complete(int key, bool longerKnown) {
     if (longerKnown) {
         mode_ = Mode::tableOnly;
+        tableOnlyKey_ = key;
         return;
     }
     if (mode_ == Mode::escape) leaveEscape();
@@ -640,8 +657,8 @@ int KeyDecoder::finishCsi(const Csi& csi) {
     const bool paste = csi.marker == 0 && csi.parameters == "200" && csi.final == '~';
     const bool x10 = csi.final == 'M' && csi.marker == 0 && csi.parameters.empty() && mouseReports_;
     // Private parameters are reports (mouse, device attributes), not keys.
-    if ((paste || x10 || csi.marker != 0) && escapeBeforeCsi_) keys_.push_back(keyEscape);
-    escapeBeforeCsi_ = false;
+    if ((paste || x10 || csi.marker != 0) && escapeBeforeSequence_) keys_.push_back(keyEscape);
+    escapeBeforeSequence_ = false;
     if (paste) {
         pending_.clear();
         overflowed_ = false;
@@ -663,6 +680,8 @@ int KeyDecoder::finishCsi(const Csi& csi) {
         if (csi.final == 'u') protocolFlags_ = true;
         if (csi.final == 'c' && protocolAnswer_ == unanswered)
             protocolAnswer_ = protocolFlags_ ? 1 : 0;
+        // The device attributes are asked last: every answer is in.
+        if (csi.final == 'c') repliesOwed_ = false;
     }
     if (csi.marker != 0) return -1;
     if (csi.final == 'u') return csiUKey(csi);
@@ -736,11 +755,40 @@ void KeyDecoder::leaveEscape() {
 
 // Time ran out on what is pending.
 void KeyDecoder::settle() {
-    if (mode_ == Mode::escape && !pendingEscapeStartsSequence_) {
-        leaveEscape();
-        keys_.push_back(keyEscape);
+    if (!pendingEscapeStartsSequence_) {
+        switch (mode_) {
+            case Mode::escape:
+                leaveEscape();
+                keys_.push_back(keyEscape);
+                break;
+            case Mode::csi:
+            case Mode::linuxFunction:
+            case Mode::ss3:
+                if (!overflowed_) {
+                    readAsTyped();
+                    return;
+                }
+                break;
+            case Mode::tableOnly:
+                // Whole by the grammar, and no longer entry came in time.
+                leaveEscape();
+                finish(tableOnlyKey_);
+                return;
+            default:
+                break;
+        }
     }
     finish(-1);
+}
+
+// Escape [ or Escape O and what followed them in time, with the next byte
+// late: no terminal sent that, a user typed it. Escape and the byte after
+// it are that key with Alt, the rest are keys typed, e.g. Alt+[ then "12".
+void KeyDecoder::readAsTyped() {
+    const std::string rest = pending_.substr(2);
+    if (escapeBeforeSequence_) keys_.push_back(keyEscape);
+    finish(altKey(static_cast<std::uint8_t>(pending_[1])));
+    for (const char byte : rest) feedGround(static_cast<std::uint8_t>(byte));
 }
 
 // Escape, then a control or the first byte of a UTF-8 character: that key
@@ -762,7 +810,7 @@ void KeyDecoder::finish(int key) {
     overflowed_ = false;
     doubledEscape_ = false;
     stringEscape_ = false;
-    escapeBeforeCsi_ = false;
+    escapeBeforeSequence_ = false;
     utf8Pasted_ = false;
     deviceString_ = false;
     x10_.clear();

@@ -18,17 +18,24 @@ constexpr int home = 71, end = 79, insert = 82;
 
 class KeyDecoder {
   public:
-    // A lone Escape is delivered once this long has passed with no next byte
-    // (unless setEscapeDelay says otherwise): short enough to feel at once,
-    // long enough for a sequence a terminal sends in one burst.
+    // Each byte of an escape sequence follows the one before within this
+    // long (unless setEscapeDelay says otherwise); when the next one is later,
+    // what came is keys typed: a lone Escape, or Escape [ as Alt+[. Short
+    // enough to feel at once, long enough for a sequence a terminal sends in
+    // one burst.
     static constexpr int escapeDelayMs = 25;
-    // An escape sequence or UTF-8 character cut short is dropped after this
-    // long, so a lost byte never leaves the decoder waiting.
+    // A UTF-8 character, a reply or, under the keyboard protocol, an escape
+    // sequence cut short is dropped after this long, so a lost byte never
+    // leaves the decoder waiting.
     static constexpr int partialDelayMs = 500;
-    // The longest lone-Escape delay accepted.
+    // A paste whose end bracket never comes is closed after this long with
+    // no byte: a slow link pauses within a paste for longer than a sequence
+    // may, and what it holds stays text until then.
+    static constexpr int pasteSilenceMs = 3000;
+    // The longest Escape delay accepted.
     static constexpr int longestEscapeDelayMs = 10000;
 
-    // The lone-Escape delay a user asked for in milliseconds (the ESCDELAY
+    // The Escape delay a user asked for in milliseconds (the ESCDELAY
     // variable's text), or escapeDelayMs when text is null, empty or not a
     // number; at most longestEscapeDelayMs.
     static int escapeDelayFrom(const char* text);
@@ -47,6 +54,11 @@ class KeyDecoder {
     void setUnambiguousEscape(bool on) { escapeKeyIsSequence_ = on; }
     // Mouse reports are on: Escape [ M and three bytes is one (X10 form).
     void setMouseReports(bool on) { mouseReports_ = on; }
+    // The program has sent its start-up queries, which end with the device
+    // attributes: until those are answered, Escape P and Escape ] start a
+    // reply, read to its end; at any other time they are Alt+P and Alt+].
+    void awaitReplies() { repliesOwed_ = true; }
+    bool repliesOwed() const { return repliesOwed_; }
     // The answer to the start-up query (keyboard protocol flags, then device
     // attributes): unset until the device attributes came, then whether the
     // flags came before them.
@@ -77,7 +89,7 @@ class KeyDecoder {
         tableOnly,      // complete by the grammar, but a longer table entry may follow
         utf8,
         x10Mouse,  // Escape [ M, then button, column and row bytes
-        string,    // a control string (DCS, OSC, APC, PM), up to its end
+        string,    // a reply in a control string (DCS, OSC), up to its end
         paste,     // between the paste brackets
     };
 
@@ -105,6 +117,7 @@ class KeyDecoder {
     void pointer(int button, int column, int row, bool press);
     void leaveEscape();
     void settle();
+    void readAsTyped();
     void altThen(std::uint8_t byte);
     void finish(int key);
     int settleLimit() const;
@@ -120,9 +133,13 @@ class KeyDecoder {
     // The pending Escape is the second of two: Alt if a sequence follows
     // (rxvt's Alt+Up is Escape Escape [ A), else the first is a key of its own.
     bool doubledEscape_ = false;
-    // Escape Escape [ so far: Alt if the sequence is a key, a key of its own
+    // Escape Escape [ (or O) so far: Alt if the sequence is a key, a key of its own
     // if it is a report or an answer, which no terminal sends with Alt.
-    bool escapeBeforeCsi_ = false;
+    bool escapeBeforeSequence_ = false;
+    // The key of a sequence whole by the grammar while a longer table entry
+    // may still follow (Mode::tableOnly).
+    int tableOnlyKey_ = -1;
+    bool repliesOwed_ = false;
     // The terminal sends the Escape key as a sequence (setUnambiguousEscape).
     bool escapeKeyIsSequence_ = false;
     // The pending Escape came while it did: it can only start a sequence, so

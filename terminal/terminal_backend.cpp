@@ -281,6 +281,7 @@ class TerminalBackend final : public Backend {
     void settleCursorStyle();
     void enableKeyboardProtocol();
     bool actOnControl(int key);
+    void takeInput(int timeoutMs);
     int onScreen(int pointer) const;
     [[noreturn]] void hangUp();
 
@@ -416,6 +417,7 @@ bool TerminalBackend::startCurses(const char* term, std::string& error) {
     keypad(stdscr, FALSE);
     send((cursorStyleSettled_ ? std::string() : std::string(cursorStyleQuery)) + modesOn() +
          std::string(keyboardQuery));
+    decoder_.awaitReplies();
     return true;
 }
 
@@ -630,7 +632,6 @@ void TerminalBackend::hangUp() {
 }
 
 int TerminalBackend::nextKey() {
-    using Clock = std::chrono::steady_clock;
     if (left_) return keyEscape;
     for (;;) {
         actOnSignals();
@@ -642,39 +643,45 @@ int TerminalBackend::nextKey() {
             if (!fits_) continue;
             return key;
         }
-        pollfd input{inputFd, POLLIN, 0};
-        const auto before = Clock::now();
-        const int ready = ::poll(&input, 1, decoder_.msUntilSettled());
-        const int pollError = errno;
-        idleCarryMicroseconds_ +=
-            std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - before).count();
-        decoder_.elapse(static_cast<int>(std::min(idleCarryMicroseconds_ / 1000, 1000000L)));
-        idleCarryMicroseconds_ %= 1000;
-        if (ready < 0) {
-            if (pollError == EINTR) continue;
-            hangUp();
-        }
-        if (ready == 0) continue;
-        if (input.revents & POLLIN) {
-            unsigned char buffer[256];
-            const ssize_t n = ::read(inputFd, buffer, sizeof buffer);
-            if (n > 0) {
-                for (ssize_t i = 0; i < n; ++i) decoder_.feed(buffer[i]);
-                idleCarryMicroseconds_ = 0;
-                // Bytes of this read were sent before the terminal could see
-                // a push: only those read after it are in the protocol.
-                if (!keyboardProtocol_ && decoder_.keyboardProtocolAnswer() == 1)
-                    enableKeyboardProtocol();
-                if (!cursorStyleSettled_ &&
-                    decoder_.keyboardProtocolAnswer() != KeyDecoder::unanswered)
-                    settleCursorStyle();
-                continue;
-            }
-            if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-            hangUp();
-        }
-        if (input.revents & (POLLHUP | POLLERR | POLLNVAL)) hangUp();
+        takeInput(decoder_.msUntilSettled());
     }
+}
+
+// Waits up to timeoutMs (-1: for ever) for input and feeds it to the decoder,
+// with the time that passed before it.
+void TerminalBackend::takeInput(int timeoutMs) {
+    using Clock = std::chrono::steady_clock;
+    pollfd input{inputFd, POLLIN, 0};
+    const auto before = Clock::now();
+    const int ready = ::poll(&input, 1, timeoutMs);
+    const int pollError = errno;
+    idleCarryMicroseconds_ +=
+        std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - before).count();
+    decoder_.elapse(static_cast<int>(std::min(idleCarryMicroseconds_ / 1000, 1000000L)));
+    idleCarryMicroseconds_ %= 1000;
+    if (ready < 0) {
+        if (pollError == EINTR) return;
+        hangUp();
+    }
+    if (ready == 0) return;
+    if (input.revents & POLLIN) {
+        unsigned char buffer[256];
+        const ssize_t n = ::read(inputFd, buffer, sizeof buffer);
+        if (n > 0) {
+            for (ssize_t i = 0; i < n; ++i) decoder_.feed(buffer[i]);
+            idleCarryMicroseconds_ = 0;
+            // Bytes of this read were sent before the terminal could see
+            // a push: only those read after it are in the protocol.
+            if (!keyboardProtocol_ && decoder_.keyboardProtocolAnswer() == 1)
+                enableKeyboardProtocol();
+            if (!cursorStyleSettled_ && decoder_.keyboardProtocolAnswer() != KeyDecoder::unanswered)
+                settleCursorStyle();
+            return;
+        }
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
+        hangUp();
+    }
+    if (input.revents & (POLLHUP | POLLERR | POLLNVAL)) hangUp();
 }
 
 void TerminalBackend::bell() {
@@ -700,7 +707,8 @@ void TerminalBackend::silence() {
 void TerminalBackend::pause(int milliseconds) {
     if (left_) return;
     actOnSignals();
-    // Sleeps without reading: keys typed now wait in the terminal's queue.
+    // Reads what comes meanwhile, with its timing, so that keys typed apart
+    // during the splash's sweep stay apart; they wait in the decoder.
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
     for (;;) {
@@ -708,7 +716,9 @@ void TerminalBackend::pause(int milliseconds) {
                               deadline - std::chrono::steady_clock::now())
                               .count();
         if (left <= 0) break;
-        if (::poll(nullptr, 0, static_cast<int>(left)) < 0 && errno == EINTR) actOnSignals();
+        const int settle = decoder_.msUntilSettled();
+        takeInput(settle >= 0 ? std::min(settle, static_cast<int>(left)) : static_cast<int>(left));
+        actOnSignals();
     }
 }
 

@@ -87,7 +87,15 @@ TEST(ColourEditor, EnterMovesTheActiveMarkBetweenLines) {
         std::vector<std::string> linesAfter;
         int activeAfter;
     };
+    // A full table: the active line has no room for its '%'.
+    const std::string wide = "Colors 1 Aa" + std::string(137, ' ') + "\n";
+    std::string full;
+    std::vector<std::string> fullLines(static_cast<std::size_t>(maxLinePieces - 2), "f\n");
+    for (const std::string& line : fullLines) full += line;
+    fullLines.insert(fullLines.end(), {wide, "%Colors 2 Bb\n"});
     const Case cases[] = {
+        {"a full table: no second active line, nothing changed", full + wide + "%Colors 2 Bb\n", 0,
+         keys({key::down, key::enter, " ", key::escape}), fullLines, 0},
         {"another scheme",
          "%Colors 1 Aa\nColors 2 Bb\n%Colors 3 Cc\n",
          0,
@@ -100,8 +108,8 @@ TEST(ColourEditor, EnterMovesTheActiveMarkBetweenLines) {
          keys({key::down, key::enter, key::escape}),
          {"%Colors 1 Aa\n", " Colors 2 Bb\n"},
          1},
-        {"text before the first C is dropped",
-         "%Colors 1 Aa\nxyz Colors 2 Bb\n",
+        {"blanks before the C are dropped",
+         "%Colors 1 Aa\n \t Colors 2 Bb\n",
          0,
          keys({key::enter, key::escape}),
          {" Colors 1 Aa\n", "%Colors 2 Bb\n"},
@@ -149,8 +157,8 @@ TEST(ColourEditor, EnterMovesTheActiveMarkBetweenLines) {
          keys({key::down, key::enter, key::escape}),
          {"%Colors 1 Aa" + std::string(137, ' '), " rest\n", " Colors 2 Bb\n"},
          1},
-        {"a long line with text before its C",
-         "%Colors 0 Zz\nxx Colors 1 Aa" + std::string(140, ' ') + "\n",
+        {"a long line with blanks before its C",
+         "%Colors 0 Zz\n  Colors 1 Aa" + std::string(140, ' ') + "\n",
          0,
          keys({key::enter, key::escape}),
          {" Colors 0 Zz\n", "%Colors 1 Aa" + std::string(137, ' '), "   \n"},
@@ -269,23 +277,29 @@ TEST(ColourEditor, EscapeRestoresTheScreenAndAMissingWindowChangesNothing) {
 }
 
 // A scheme's name starts at its first letter in the file's code page: É
-// and Ж are letters there, as A is.
+// and Ж are letters there, as A is. The keyword and its one blank, a tab
+// too, are no part of it.
 TEST(ColourEditor, NamesStartAtALetterOfTheFilesCodePage) {
-    const std::pair<int, std::string> cases[] = {
-        {850, "\x90t\x82 clair"},
-        {866, "\x86\xf1\xab\xe2\xeb\xa9"},
-        {437,
-         "\x8e"
-         "rger"},
+    struct Case {
+        int codePage;
+        std::string keyword, name, shown;
     };
-    const std::string shown[] = {"Été clair   ", "Жёлтый      ", "Ärger       "};
-    for (std::size_t i = 0; i < std::size(cases); ++i) {
-        const CodePageChoice page(cases[i].first);
+    const Case cases[] = {
+        {850, "Colors ", "\x90t\x82 clair", "Été clair   "},
+        {866, "Colors ", "\x86\xf1\xab\xe2\xeb\xa9", "Жёлтый      "},
+        {437, "Colors ",
+         "\x8e"
+         "rger",
+         "Ärger       "},
+        {437, "Colors\t", "Tabbed", "Tabbed      "},
+    };
+    for (const Case& c : cases) {
+        const CodePageChoice page(c.codePage);
         ASSERT_TRUE(page.chosen) << page.error;
         ScratchDir dir;
         startHeadless({});
-        loadConfigText(dir, "Colors 7 15 14 11 3 1 112 31 10 12 " + cases[i].second + "\n");
+        loadConfigText(dir, c.keyword + "7 15 14 11 3 1 112 31 10 12 " + c.name + "\n");
         runUntilKeysRunOut();
-        EXPECT_EQ(screenRow(4, 63, 74), shown[i]) << cases[i].first;
+        EXPECT_EQ(screenRow(4, 63, 74), c.shown) << c.codePage << " " << c.name;
     }
 }

@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <set>
+#include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/command_line.h"
+#include "tests/test_support.h"
 
 TEST(CommandLine, ArgumentsAndAnswers) {
     struct Case {
@@ -46,35 +52,70 @@ TEST(CommandLine, ArgumentsAndAnswers) {
     }
 }
 
-TEST(CommandLine, HelpNamesTheFilesKeysAndStatuses) {
+namespace {
+
+std::string helpText() {
     const char* argv[] = {"varnoset", "--help"};
-    const std::string help = parseCommandLine(2, argv).out;
-    for (const char* needle : {"Usage: varnoset [--codepage N] [-h | --help | --version]",
-                               "cv.cfg",
-                               "new.cfg",
-                               "backup.cfg",
-                               "cv.log",
-                               "Alt+1 ... Alt+7",
-                               "Exit status",
-                               "current directory",
-                               "ESCDELAY",
-                               "Ctrl-C",
-                               "VARNOSET_PALETTE",
-                               "NO_COLOR",
-                               "VARNOSET_MOUSE=0",
-                               "VARNOSET_CODEPAGE",
-                               "--codepage N",
-                               "437 ",
-                               "850 ",
-                               "852 ",
-                               "857 ",
-                               "860 ",
-                               "863 ",
-                               "865 ",
-                               "866 ",
-                               "1125 ",
-                               "Cyrillic"})
+    return parseCommandLine(2, argv).out;
+}
+
+// The options text names: a dash and a letter, or two dashes and a letter,
+// at the start of a word ("set-up" names none).
+std::set<std::string> optionsIn(std::string_view text) {
+    const auto letter = [](char c) { return c >= 'a' && c <= 'z'; };
+    std::set<std::string> found;
+    for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != '-' || (i > 0 && !std::strchr(" \t\n[|(,\"", text[i - 1]))) continue;
+        std::size_t end = i + (text[i + 1] == '-' ? 2 : 1);
+        if (end >= text.size() || !letter(text[end])) continue;
+        while (end < text.size() && (letter(text[end]) || text[end] == '-')) ++end;
+        found.insert(std::string(text.substr(i, end - i)));
+        i = end;
+    }
+    return found;
+}
+
+// The manual page's text with troff's dashes as dashes and its font changes
+// as blanks.
+std::string manualText() {
+    const std::string source = readFile(sourceDir() / "doc" / "varnoset.1");
+    std::string text;
+    for (std::size_t i = 0; i < source.size(); ++i) {
+        if (source.compare(i, 2, "\\-") == 0) {
+            text += '-';
+            ++i;
+        } else if (source.compare(i, 2, "\\f") == 0 && i + 2 < source.size()) {
+            text += ' ';
+            i += 2;
+        } else {
+            text += source[i];
+        }
+    }
+    return text;
+}
+
+}  // namespace
+
+// It shows whole in a 24-row terminal, the prompt below it, and leaves the
+// rest to the manual page.
+TEST(CommandLine, HelpFitsA24RowTerminalAndPointsToTheManualPage) {
+    const std::string help = helpText();
+    EXPECT_LE(std::count(help.begin(), help.end(), '\n'), 23) << help;
+    const std::string last = "See varnoset(1) for keys, environment and files.\n";
+    EXPECT_TRUE(help.ends_with(last)) << help;
+    std::istringstream lines(help);
+    for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
+    for (const char* needle :
+         {"Usage: varnoset [--codepage N] [-h | --help | --version]", "cv.cfg", "VARNOSET_CODEPAGE",
+          "437 ", "850 ", "852 ", "857 ", "860 ", "863 ", "865 ", "866 ", "1125 "})
         EXPECT_NE(help.find(needle), std::string::npos) << needle;
+}
+
+// An option added to one of them and not the other shows here.
+TEST(CommandLine, HelpAndManualPageNameTheSameOptions) {
+    const std::set<std::string> help = optionsIn(helpText());
+    EXPECT_EQ(help, (std::set<std::string>{"--codepage", "--help", "--version", "-h"}));
+    EXPECT_EQ(optionsIn(manualText()), help);
 }
 
 // --codepage wins over VARNOSET_CODEPAGE, even over a bad one; a bad

@@ -103,6 +103,9 @@ TEST(ConfigSave, WhatTheSaveDrops) {
         {"empty file stays empty", "", ""},
         {"long line written back whole", std::string(200, 'x') + "\r\n",
          std::string(200, 'x') + "\r\n"},
+        // The test is on the whole line, not on each of its entries.
+        {"a mark across two entries of a line",
+         "a\r\n" + std::string(145, 'x') + "*DELETEDyy\r\nb\r\n", "a\r\nb\r\n"},
     };
     for (const auto& c : cases) {
         LoadedConfig config(c.input);
@@ -144,16 +147,19 @@ TEST(ConfigSave, PendingUserBlockIsInsertedAndKeepsDeletedLines) {
     struct Case {
         int index;
         std::string saved;
+        std::string input;
     };
     const Case cases[] = {
-        {2, "l0\r\nl1\r\n" + block + "*DELETED*\r\nl3\r\n"},
-        {0, block + input},
-        {-2, block + input},
-        {4, input + block},   // last entry: after every line
-        {40, input + block},  // a block cut off at the end: never past the table
+        {2, "l0\r\nl1\r\n" + block + "*DELETED*\r\nl3\r\n", input},
+        {0, block + input, input},
+        {-2, block + input, input},
+        {4, input + block, input},   // last entry: after every line
+        {40, input + block, input},  // a block cut off at the end: never past the table
+        // The block starts a line of its own, never glued onto the last one.
+        {2, "l0\r\nl1\r\n" + block, "l0\r\nl1"},
     };
     for (const auto& c : cases) {
-        LoadedConfig config(input);
+        LoadedConfig config(c.input);
         currentUser = user;
         newUserPending = 1;
         newUserIndex = static_cast<std::int16_t>(c.index);
@@ -351,11 +357,15 @@ TEST(ConfigSave, BackupCfgIsReplacedOnlyByACompleteNewOne) {
         EXPECT_EQ(config.dir.read("cv.cfg"), c.saved ? "b\r\n" : "a\r\n") << c.name;
         EXPECT_EQ(config.dir.read("backup.cfg"), c.saved ? "a\r\n" : "an older generation")
             << c.name;
-        EXPECT_FALSE(config.dir.exists("new.cfg")) << c.name;
+        // Where the backup cannot be made, the new file, already whole,
+        // stays as new.cfg.
+        EXPECT_EQ(config.dir.exists("new.cfg"), !c.saved) << c.name;
         if (c.saved)
             EXPECT_FALSE(config.dir.exists("backup.tmp")) << c.name;
         else
-            EXPECT_EQ(screenRow(1), topRowOf(notSaved + "backup.tmp is a directory")) << c.name;
+            EXPECT_EQ(screenRow(1), topRowOf(notSaved + "backup.tmp is a directory; your edits are "
+                                                        "in new.cfg"))
+                << c.name;
     }
 }
 
@@ -384,7 +394,7 @@ TEST(ConfigSave, BackupThatCannotBeReplacedKeepsTheLoadedFileInBackupTmp) {
     EXPECT_EQ(status, 1);
     EXPECT_EQ(
         screenRow(1),
-        topRowOf("Saved, but the backup is backup.tmp, not backup.cfg (Operation not permitted)"));
+        topRowOf("cv.cfg saved, but the new backup stays in backup.tmp (Operation not permitted)"));
     EXPECT_EQ(config.dir.read("cv.cfg"), "b\r\n");
     EXPECT_EQ(config.dir.read("backup.tmp"), "a\r\n");
     EXPECT_EQ(config.dir.read("backup.cfg"), "an older generation");
@@ -443,6 +453,15 @@ TEST(ConfigSave, FileReplacedOrChangedSinceTheLoadIsNotOverwritten) {
              stat("cv.cfg", &st);
              std::fstream("cv.cfg", std::ios::in | std::ios::out) << "Mood c";
              const timespec times[] = {st.st_atim, {st.st_mtim.tv_sec + 1, st.st_mtim.tv_nsec}};
+             utimensat(AT_FDCWD, "cv.cfg", times, 0);
+         }},
+        // Only the size tells.
+        {"appended to, its times put back", plain,
+         [](const ScratchDir&) {
+             struct stat st {};
+             stat("cv.cfg", &st);
+             std::ofstream("cv.cfg", std::ios::app) << "Mood c\r\n";
+             const timespec times[] = {st.st_atim, st.st_mtim};
              utimensat(AT_FDCWD, "cv.cfg", times, 0);
          }},
         {"removed", plain, [](const ScratchDir&) { fs::remove("cv.cfg"); }},

@@ -159,7 +159,7 @@ TEST(EchoDescriptionEditor, AcceptedFieldsRewriteTheLineAsItWasRead) {
     const std::string id26 = "ABCDEFGHIJKLMNOPQRSTUVWXYZ", id55(55, 'i');
     const Case cases[] = {
         {"Desc FIDONEWS     Weekly    FIDO\n", "FIDONEWS", "Weekly", "FIDO"},
-        {"Descr ABC x\n", "Descr", "ABC", "x"},
+        {"Descr ABC x\n", "", "", ""},  // no Desc line: not listed
         {editorLine("EMPTY", "", "GRP"), "EMPTY", "", "GRP"},
         {"Desc AREA 42Answers GRP\n", "AREA", "42Answers", "GRP"},
         {"Desc AREA two words here\n", "AREA", "two words", "here"},
@@ -179,6 +179,7 @@ TEST(EchoDescriptionEditor, AcceptedFieldsRewriteTheLineAsItWasRead) {
          "Grp"},
         {"Desc LAST Line Ends", "LAST", "Line", "Ends"},
         {"% Desc COMMENTED out HERE\n", "", "", ""},
+        {"Desc\tTAB after keyword\n", "TAB", "after", "keyword"},
     };
     for (const Case& c : cases) {
         for (const int inField : {key::enter, key::escape}) {
@@ -193,11 +194,14 @@ TEST(EchoDescriptionEditor, AcceptedFieldsRewriteTheLineAsItWasRead) {
         // it as shown keeps the line as read.
         for (const int field : {1, 2}) {
             std::string rewritten = c.line;
-            if (!c.line.starts_with('%')) {
+            // A line read as three empty texts is none the editor lists.
+            if (!(c.id + c.description + c.group).empty()) {
                 const std::string& value = field == 1 ? c.description : c.group;
                 if (value.size() < (field == 1 ? 28u : 18u))
                     rewritten = field == 1 ? editorLine(c.id, c.description + "X", c.group)
                                            : editorLine(c.id, c.description, c.group + "X");
+                // The last line keeps its missing line end.
+                if (!c.line.ends_with('\n') && rewritten != c.line) rewritten.pop_back();
             }
             std::vector<int> script = keys({key::enter});
             for (int f = 0; f < 3; ++f) script = script + keys({f == field ? "X" : "", key::enter});

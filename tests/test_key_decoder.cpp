@@ -19,8 +19,10 @@ std::vector<int> drain(KeyDecoder& decoder) {
 }
 
 // Feeds the bytes as one burst, then lets the lone-Escape delay run out.
-std::vector<int> decode(const std::string& bytes) {
+// With repliesOwed, the program has asked the terminal its start-up queries.
+std::vector<int> decode(const std::string& bytes, bool repliesOwed = false) {
     KeyDecoder decoder;
+    if (repliesOwed) decoder.awaitReplies();
     decoder.feed(bytes);
     decoder.elapse(KeyDecoder::escapeDelayMs);
     return drain(decoder);
@@ -313,7 +315,8 @@ const std::vector<Case> mouseCases = {
     {"a report then a key", "\x1b[<0;3;4Mq", {pointerCode(Pointer::click, 3, 4), 'q'}},
 };
 
-// Answers the program did not ask for (or asked for at start): never keys.
+// Answers to the start-up queries, and reports the program did not ask for:
+// never keys.
 const std::vector<Case> replyCases = {
     {"cursor position reports", "\x1b[12;40R\x1b[1;1R", {}},
     {"xterm's modified F3, which reads like one", "\x1b[1;2R\x1b[1;3R", {}},
@@ -323,7 +326,7 @@ const std::vector<Case> replyCases = {
     {"OSC ended by BEL and by ST",
      "\x1b]11;rgb:0000/0000/0000\x07\x1b]10;rgb:ffff/ffff/ffff\x1b\\x",
      {'x'}},
-    {"DCS and APC", "\x1bP>|kitty(0.26)\x1b\\\x1b_Gi=1;OK\x1b\\", {}},
+    {"DCS", "\x1bP>|kitty(0.26)\x1b\\", {}},
     {"a string cut short by a control", "\x1b]11;rgb\rx", {keyEnter, 'x'}},
     {"a string cut short by a sequence", "\x1b]11;\x1b[A", {ext(scan::up)}},
     {"a string cancelled", "\x1b]11;\x18x", {'x'}},
@@ -332,13 +335,14 @@ const std::vector<Case> replyCases = {
      {keyEscape, keyEscape, pointerCode(Pointer::click, 1, 1), keyEscape, pasted('a')}},
 };
 
-void expectCases(const std::vector<Case>& cases) {
+void expectCases(const std::vector<Case>& cases, bool repliesOwed = false) {
     for (const auto& c : cases) {
-        EXPECT_EQ(decode(c.bytes), c.keys) << c.name;
+        EXPECT_EQ(decode(c.bytes, repliesOwed), c.keys) << c.name;
 
         // Byte by byte with time passing inside the lone-Escape delay must
         // read the same as one burst.
         KeyDecoder decoder;
+        if (repliesOwed) decoder.awaitReplies();
         for (const char byte : c.bytes) {
             decoder.feed(static_cast<std::uint8_t>(byte));
             decoder.elapse(KeyDecoder::escapeDelayMs - 1);
@@ -377,7 +381,27 @@ TEST(KeyDecoder, MouseReports) {
     expectCases(mouseCases);
 }
 TEST(KeyDecoder, RepliesAreNeverKeys) {
-    expectCases(replyCases);
+    expectCases(replyCases, true);
+}
+
+// Once every reply is in, or when nothing was asked, the keys that start a
+// control string are Alt with that key (Alt+P, Alt+], Alt+_; Alt+^ has no
+// code), and what follows is typed.
+const std::vector<Case> stringStartCases = {
+    {"Alt+] then text", "\x1b]hi", {ext(27), 'h', 'i'}},
+    {"Alt+} is the same key", "\x1b}a", {ext(27), 'a'}},
+    {"Alt+P, Alt+_, Alt+^", "\x1bPa\x1b_b\x1b^c", {ext(25), 'a', ext(130), 'b', 'c'}},
+    {"the device attributes end the replies",
+     "\x1b]11;x\x1b\\\x1b[?62c\x1b]11;x\x1b\\",
+     {ext(27), '1', '1', ';', 'x', ext(43)}},
+};
+
+TEST(KeyDecoder, StringStartsAreAltKeysWhenNoReplyIsOwed) {
+    std::vector<Case> unasked(stringStartCases.begin(), stringStartCases.end() - 1);
+    expectCases(unasked);
+    // Asked: the first string is a reply, the one after the attributes Alt+].
+    const Case& last = stringStartCases.back();
+    EXPECT_EQ(decode(last.bytes, true), last.keys) << last.name;
 }
 
 TEST(KeyDecoder, CrThenLfLaterIsTwoEnters) {
@@ -435,9 +459,14 @@ TEST(KeyDecoder, CursorStyleAnswer) {
     };
     for (const auto& a : answers) {
         KeyDecoder decoder;
+        decoder.awaitReplies();
         decoder.feed(a.bytes);
         EXPECT_EQ(decoder.cursorStyleAnswer(), a.style) << a.name;
     }
+    // Never asked, it is no answer: Alt+P and keys.
+    KeyDecoder unasked;
+    unasked.feed("\x1bP1$r5 q\x1b\\");
+    EXPECT_EQ(unasked.cursorStyleAnswer(), KeyDecoder::unanswered);
 }
 
 TEST(KeyDecoder, KeyboardProtocolAnswer) {
@@ -460,16 +489,6 @@ TEST(KeyDecoder, KeyboardProtocolAnswer) {
     KeyDecoder decoder;
     decoder.feed("a\x1b[?1u\x1b[Ab\x1b[?6c\r");
     EXPECT_EQ(drain(decoder), (std::vector<int>{'a', ext(scan::up), 'b', keyEnter}));
-}
-
-TEST(KeyDecoder, PasteCutShortEndsInTime) {
-    KeyDecoder decoder;
-    decoder.feed("\x1b[200~ab");
-    EXPECT_EQ(decoder.msUntilSettled(), KeyDecoder::partialDelayMs);
-    decoder.elapse(KeyDecoder::partialDelayMs);
-    EXPECT_EQ(decoder.msUntilSettled(), -1);
-    decoder.feed("c\r");
-    EXPECT_EQ(drain(decoder), (std::vector<int>{pasted('a'), pasted('b'), 'c', keyEnter}));
 }
 
 TEST(KeyDecoder, X10MouseReportsOnlyWhenAskedFor) {
@@ -580,27 +599,110 @@ TEST(KeyDecoder, EscapeTwiceQuicklyWaitsOneDelayForBoth) {
     EXPECT_EQ(decoder.msUntilSettled(), -1);
 }
 
-TEST(KeyDecoder, PartialSequencesAndCharactersAreDroppedInTime) {
-    KeyDecoder decoder;
-    decoder.feed("\x1b[1");
-    EXPECT_EQ(decoder.msUntilSettled(), KeyDecoder::partialDelayMs);
-    decoder.elapse(KeyDecoder::partialDelayMs - 1);
-    decoder.feed('~');
-    EXPECT_EQ(drain(decoder), std::vector<int>{ext(otherScan::home)}) << "slow but whole";
+// Bytes with the time that passes after each: one rule for every sequence.
+// Each byte follows the one before within the Escape delay; a later one means
+// a user typed what came so far, and it starts afresh. A paste, once begun,
+// is text until its end however slowly it comes.
+struct Step {
+    std::string bytes;
+    int pauseMs;
+};
+struct TimedCase {
+    const char* name;
+    std::vector<Step> steps;
+    std::vector<int> keys;
+    int escapeDelay = KeyDecoder::escapeDelayMs;
+    bool repliesOwed = false;
+};
+constexpr int late = 100;  // a key typed after another
 
-    decoder.feed("\x1b[1");
-    decoder.elapse(KeyDecoder::partialDelayMs);
-    EXPECT_EQ(decoder.msUntilSettled(), -1);
-    decoder.feed('A');
-    EXPECT_EQ(drain(decoder), std::vector<int>{'A'}) << "after the drop, a fresh key";
+const std::vector<TimedCase> timedCases = {
+    {"a split arrow within the delay", {{"\x1b", 24}, {"[", 24}, {"A", 0}}, {ext(scan::up)}},
+    {"Escape, then [ late", {{"\x1b", 25}, {"[A", 0}}, {keyEscape, '[', 'A'}},
+    {"Alt+[ then h", {{"\x1b[", late}, {"h", 0}}, {ext(26), 'h'}},
+    {"Alt+[ then 1 2 ~ is no F1",
+     {{"\x1b[", late}, {"1", late}, {"2", late}, {"~", 0}},
+     {ext(26), '1', '2', '~'}},
+    {"Escape [ 1 then ~ late", {{"\x1b[1", late}, {"~", 0}}, {ext(26), '1', '~'}},
+    {"Escape [ [ then A late", {{"\x1b[[", late}, {"A", 0}}, {ext(26), '[', 'A'}},
+    {"Alt+Shift+O then P is no F1", {{"\x1bO", late}, {"P", 0}}, {ext(24), 'P'}},
+    {"Escape then Alt+[ late", {{"\x1b\x1b[", late}, {"B", 0}}, {keyEscape, ext(26), 'B'}},
+    {"Escape then Alt+Shift+O late", {{"\x1b\x1bO", late}, {"P", 0}}, {keyEscape, ext(24), 'P'}},
+    {"a paste start cut short is typed",
+     {{"\x1b[20", late}, {"0~x", 0}},
+     {ext(26), '2', '0', '0', '~', 'x'}},
+    {"Alt+] then hello at 100 ms a key",
+     {{"\x1b]", late}, {"h", late}, {"e", late}, {"l", late}, {"l", late}, {"o", 0}},
+     {ext(27), 'h', 'e', 'l', 'l', 'o'}},
+    {"Alt+P, Alt+_ then keys",
+     {{"\x1bP", late}, {"a", late}, {"\x1b_", late}, {"b", 0}},
+     {ext(25), 'a', ext(130), 'b'}},
+    {"ESCDELAY raised: a slow sequence is whole",
+     {{"\x1b", 250}, {"[1", 250}, {"~", 0}},
+     {ext(otherScan::home)},
+     300},
+    {"ESCDELAY raised, still too late", {{"\x1b[1", 300}, {"~", 0}}, {ext(26), '1', '~'}, 300},
+    {"a reply owed is read to its end",
+     {{"\x1b]11;rgb:0000/", 300}, {"0000/0000\x07x", 0}},
+     {'x'},
+     KeyDecoder::escapeDelayMs,
+     true},
+    {"a reply owed that never ends is dropped in time",
+     {{"\x1bP1$r", KeyDecoder::partialDelayMs}, {"x", 0}},
+     {'x'},
+     KeyDecoder::escapeDelayMs,
+     true},
+    {"a paste that pauses stays text",
+     {{"\x1b[200~foo", 600}, {"\rbar", 1000}, {"\x1b", 800}, {"[201~\r", 0}},
+     {pasted('f'), pasted('o'), pasted('o'), pasted('b'), pasted('a'), pasted('r'), keyEnter}},
+    {"a character of a paste split by a pause",
+     {{"\x1b[200~\xc3", 600}, {"\xa9\x1b[201~", 0}},
+     {pasted(0x82)}},
+    {"a paste whose end never comes, closed after its silence",
+     {{"\x1b[200~a\r", KeyDecoder::pasteSilenceMs - 1},
+      {"b\x1b", KeyDecoder::pasteSilenceMs},
+      {"c\r", 0}},
+     {pasted('a'), pasted('b'), 'c', keyEnter}},
+    {"a UTF-8 character cut short is dropped",
+     {{"\xe2\x96", KeyDecoder::partialDelayMs},
+      {"\x91"
+       "b",
+       0}},
+     {'b'}},
+};
 
-    decoder.feed("\xe2\x96");
-    decoder.elapse(KeyDecoder::partialDelayMs);
-    EXPECT_EQ(decoder.msUntilSettled(), -1);
-    decoder.feed(
-        "\x91"
-        "b");
-    EXPECT_EQ(drain(decoder), std::vector<int>{'b'});
+TEST(KeyDecoder, EachByteInTimeOrTyped) {
+    for (const auto& c : timedCases) {
+        KeyDecoder decoder;
+        decoder.setEscapeDelay(c.escapeDelay);
+        if (c.repliesOwed) decoder.awaitReplies();
+        for (const auto& step : c.steps) {
+            decoder.feed(step.bytes);
+            decoder.elapse(step.pauseMs);
+        }
+        decoder.elapse(KeyDecoder::pasteSilenceMs);
+        EXPECT_EQ(drain(decoder), c.keys) << c.name;
+        EXPECT_EQ(decoder.msUntilSettled(), -1) << c.name;
+    }
+}
+
+TEST(KeyDecoder, WaitsAsLongAsWhatIsPendingAllows) {
+    const struct {
+        const char* name;
+        std::string bytes;
+        int ms;
+    } waits[] = {
+        {"a sequence", "\x1b[1", KeyDecoder::escapeDelayMs},
+        {"Escape O", "\x1bO", KeyDecoder::escapeDelayMs},
+        {"a UTF-8 character", "\xe2\x96", KeyDecoder::partialDelayMs},
+        {"a paste", "\x1b[200~ab", KeyDecoder::pasteSilenceMs},
+        {"an end bracket in a paste", "\x1b[200~ab\x1b[20", KeyDecoder::pasteSilenceMs},
+    };
+    for (const auto& w : waits) {
+        KeyDecoder decoder;
+        decoder.feed(w.bytes);
+        EXPECT_EQ(decoder.msUntilSettled(), w.ms) << w.name;
+    }
 }
 
 TEST(KeyDecoder, TerminfoSequences) {
@@ -629,6 +731,14 @@ TEST(KeyDecoder, TerminfoSequences) {
     decoder.feed("\x1b[Zx");
     EXPECT_EQ(drain(decoder), std::vector<int>{}) << "left the table: swallowed";
     EXPECT_EQ(decoder.msUntilSettled(), -1);
+
+    // Whole by the grammar, and the longer entry's next byte late: the key
+    // the grammar gives, then the late byte afresh.
+    decoder.addSequence("\x1bxy", ext(scan::del));
+    decoder.feed("\x1bx");
+    decoder.elapse(KeyDecoder::escapeDelayMs);
+    decoder.feed('y');
+    EXPECT_EQ(drain(decoder), (std::vector<int>{altX, 'y'}));
 }
 
 }  // namespace

@@ -2,7 +2,10 @@
 // saved, what they did not touch comes back byte for byte.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/main_flow.h"
@@ -73,10 +76,13 @@ TEST(LineModel, CommentNamingAKeywordNeverStartsABlock) {
         {"comment before the block", config, forced},
         {"comment inside the block", replaced(config, "Mood Sleepy\r\n", "% Mood Sleepy\r\n"),
          replaced(forced, "Mood Sleepy\r\n", "% Mood Sleepy\r\n")},
-        // Not even as the block's first listed line is a comment forced.
-        {"comment as the first listed line",
+        // "Moods" is no Mood line and a comment starts no block: the block
+        // starts at the next Mood line, which is forced.
+        {"comment after a word that begins with Mood",
          replaced(config, "Mood Happy as a clam\r\n", "Moods\r\n% Mood Happy as a clam\r\n"),
-         replaced(config, "Mood Happy as a clam\r\n", "Moods\r\n% Mood Happy as a clam\r\n")},
+         replaced(
+             replaced(config, "Mood Happy as a clam\r\n", "Moods\r\n% Mood Happy as a clam\r\n"),
+             "Mood Tired but content\r\n", "Mood I Love VNS 1.01\r\n")},
     };
     for (const Case& c : cases) {
         const FlowRun run = runOn(c.config, editRoad + keys({key::f(1), key::escape, key::escape}));
@@ -128,16 +134,26 @@ TEST(LineModel, AcceptedValueForAMissingFieldLineIsSaved) {
 // Where no line can be added (the table is full), the value is refused
 // before it is typed, and the alert says why.
 TEST(LineModel, MissingFieldLineInAFullTableIsRefusedBeforeTyping) {
-    std::string config;
-    for (int i = 0; i < maxLinePieces - 3; ++i) config += "; filler\r\n";
-    config += "User        1\r\nName        Bob\r\nAddress     2:2/3.4\r\n";
-    const FlowRun run = runOn(
-        config, editRoad + editFirstUser + repeated(key::down, 9) +
-                    keys({key::enter, " ", "me@x.org", key::enter, " ", key::escape, key::escape}));
-    ASSERT_FALSE(run.result.keysRanOut);
-    EXPECT_EQ(run.result.status, 0);
-    EXPECT_TRUE(anySeen(run, 1, "cv.cfg is full: no line can be added for ReplyAddr"));
-    EXPECT_EQ(run.saved, config);
+    const auto filled = [](int fillers, const std::string& tail) {
+        std::string config;
+        for (int i = 0; i < fillers; ++i) config += "; filler\r\n";
+        return config + "User        1\r\nName        Bob\r\n" + tail;
+    };
+    const std::string cases[] = {
+        filled(maxLinePieces - 3, "Address     2:2/3.4\r\n"),
+        // Eight lines would fit, but the full last entry needs one more for
+        // its line end.
+        filled(maxLinePieces - 11, "Address     " + std::string(137, 'a')),
+    };
+    for (const std::string& config : cases) {
+        const FlowRun run = runOn(config, editRoad + editFirstUser + repeated(key::down, 9) +
+                                              keys({key::enter, " ", "me@x.org", key::enter, " ",
+                                                    key::escape, key::escape}));
+        ASSERT_FALSE(run.result.keysRanOut);
+        EXPECT_EQ(run.result.status, 0);
+        EXPECT_TRUE(anySeen(run, 1, "cv.cfg is full: no line can be added for ReplyAddr"));
+        EXPECT_EQ(run.saved, config);
+    }
 }
 
 // Enter on a value as it was shown keeps its line byte for byte, however
@@ -275,7 +291,11 @@ TEST(LineModel, InsertedLinesStartALineOfTheirOwn) {
     ASSERT_TRUE(insertLines(lineEnd(), "x\n", Rewrite::fieldAdded));
     EXPECT_EQ(tableLines(), (std::vector<std::string>{"a\n", "b\n", "x\n"}));
 
-    std::vector<std::string> fullTable(static_cast<std::size_t>(maxLinePieces), "l\n");
+    // One entry short of full, the table still takes one line.
+    std::vector<std::string> fullTable(static_cast<std::size_t>(maxLinePieces - 1), "l\n");
+    setTable(fullTable);
+    ASSERT_TRUE(insertLines(lineEnd(), "l\n", Rewrite::fieldAdded));
+    fullTable.emplace_back("l\n");
     setTable(fullTable);
     EXPECT_FALSE(insertLines(lineEnd(), "x\n", Rewrite::fieldAdded));
     EXPECT_FALSE(rewriteLine(0, std::string(200, 'l') + "\n", Rewrite::accepted));
@@ -283,17 +303,16 @@ TEST(LineModel, InsertedLinesStartALineOfTheirOwn) {
     EXPECT_EQ(tableLines().size(), fullTable.size());
 }
 
-// A block is found by its keyword on a line not commented out; the store
-// tells the watcher each rewrite with its line and reason, before it is made.
+// A block is found by its keyword at the start of a line; the store tells
+// the watcher each rewrite with its line and reason, before it is made.
 TEST(LineModel, BlocksSkipCommentsAndRewritesAreReported) {
     setTable({"% Mood lines\n", "Mood a\n", "Origin x\n", "% Origin y\n", "Mood b\n", "Mood c\n",
               "User 1\n"});
-    EXPECT_EQ(findBlock("Mood", true), 4);
-    EXPECT_EQ(findBlock("Origin", true), 2) << "the second line may be a comment";
-    EXPECT_EQ(findBlock("Mood", false), 1);
-    EXPECT_EQ(findBlock("Desc", false), -1);
-    EXPECT_EQ(findKeywordLine("User "), 6);
-    EXPECT_EQ(findKeywordLine("Mood", 5), 5);
+    EXPECT_EQ(findBlock(Keyword::mood), 4);
+    EXPECT_EQ(findBlock(Keyword::origin), 2) << "the second line may be a comment";
+    EXPECT_EQ(findBlock(Keyword::desc), -1);
+    EXPECT_EQ(findKeywordLine(Keyword::user), 6);
+    EXPECT_EQ(findKeywordLine(Keyword::mood, 5), 5);
 
     static std::vector<std::pair<Rewrite, std::string>> seen;
     seen.clear();
@@ -304,4 +323,165 @@ TEST(LineModel, BlocksSkipCommentsAndRewritesAreReported) {
     EXPECT_EQ(seen, (std::vector<std::pair<Rewrite, std::string>>{
                         {Rewrite::accepted, "Mood c\n"}, {Rewrite::commentOut, "User 1\n"}}));
     EXPECT_EQ(lineText(6), "% User 1\n");
+}
+
+namespace {
+
+const std::string newBlock2 =
+    "User        2\r\nName        \r\nAddress     \r\nRoute-To    \r\n"
+    "AreaFixPwd  \r\nPktPwd      \r\nHighbit     \r\n"
+    "Comment     Default\r\nArealist    cv.lst\r\nPackType    ZIP\r\n"
+    "ReplyAddr   \r\n\r\n";
+const std::vector<int> addUser = keys({key::f(4), key::enter, key::escape});
+
+// A fixture run with a script from the main menu, then Escape: the saved
+// file is the fixture with only these (from, to) changes.
+struct FixtureEdit {
+    const char* fixture;
+    std::vector<int> script;
+    std::vector<std::pair<std::string, std::string>> changed;
+};
+
+void expectOnlyChanged(const FixtureEdit& c) {
+    const std::string config = fixture(c.fixture);
+    const FlowRun run = runOn(config, editRoad + c.script + keys({key::escape}));
+    ASSERT_FALSE(run.result.keysRanOut) << c.fixture;
+    EXPECT_EQ(run.result.status, 0) << c.fixture;
+    std::string expected = config;
+    for (const auto& [from, to] : c.changed) expected = replaced(expected, from, to);
+    EXPECT_EQ(run.saved, expected) << c.fixture;
+}
+
+std::string echoLine(const std::string& id, const std::string& description,
+                     const std::string& group) {
+    char line[150];
+    std::snprintf(line, sizeof line, "Desc %-20s           %-30s %-20s\r\n", id.c_str(),
+                  description.c_str(), group.c_str());
+    return line;
+}
+
+}  // namespace
+
+// A keyword inside other text (an origin, a comment, another setting) is no
+// keyword line: no editor lists it, forces it, numbers it or puts a block
+// in it, and it comes back byte for byte. The blocks are read from the
+// lines that begin with their keywords.
+TEST(LineModel, KeywordInsideTextIsNoKeywordLine) {
+    const FixtureEdit cases[] = {
+        {"keyword_colors_in_origin.cfg",
+         keys({key::f(6), key::enter, key::escape}),
+         {{"\r\nColors 15", "\r\n%Colors 15"}, {"%Colors 7", " Colors 7"}}},
+        {"keyword_colors_in_comment.cfg",
+         keys({key::f(6), key::down, key::enter, key::escape}),
+         {{"%Colors 15", " Colors 15"}}},
+        {"keyword_mood_in_setting.cfg",
+         keys({key::f(1), key::escape}),
+         {{"Mood one\r\n", "Mood I Love VNS 1.01\r\n"}}},
+        // The only listed line is the Desc line: its group is changed.
+        {"keyword_desc_in_setting.cfg",
+         keys({key::f(7), key::enter, key::enter, key::enter, "X", key::enter, key::escape}),
+         {{"Desc FIDONEWS     Weekly    FIDO\r\n", echoLine("FIDONEWS", "Weekly", "FIDOX")}}},
+        // Numbered 2 and put after the block's empty line, not in the origins.
+        {"keyword_user_in_origin.cfg",
+         addUser,
+         {{"\r\n\r\nOrigin Corvane", "\r\n\r\n" + newBlock2 + "Origin Corvane"}}},
+    };
+    for (const FixtureEdit& c : cases) expectOnlyChanged(c);
+    // The next run lists all twenty origins.
+    const FlowRun added =
+        runOn(fixture("keyword_user_in_origin.cfg"), editRoad + addUser + keys({key::escape}));
+    const FlowRun next = runOn(added.saved, editRoad + keys({key::f(2), key::escape, key::escape}));
+    EXPECT_TRUE(anySeen(next, 22, "Origin number 20"));
+    EXPECT_TRUE(anySeen(next, 3, "Corvane User Group BBS"));
+}
+
+// A user block ends where the next begins: fields it lacks read empty and
+// are added after its own last line; Add User goes after the last block's
+// own lines, and the next run reads every block as itself.
+TEST(LineModel, UserBlocksEndWhereTheNextBegins) {
+    const std::vector<int> toPktPwd = repeated(key::down, 4);
+    const FixtureEdit cases[] = {
+        // The empty line before User 2 closes block 1: PktPwd is added before it.
+        {"user_missing_middle.cfg",
+         editFirstUser + toPktPwd + keys({key::enter, "pw", key::enter, key::escape}),
+         {{"1.1\r\n\r\n", "1.1\r\nRoute-To    \r\nAreaFixPwd  \r\nPktPwd      pw\r\n\r\n"}}},
+        {"user_before_moods.cfg",
+         addUser,
+         {{"example.org\r\nMood a", "example.org\r\n" + newBlock2 + "Mood a"}}},
+        {"user_cut_by_end.cfg", addUser, {{"1.1\r\n", "1.1\r\n" + newBlock2}}},
+    };
+    for (const FixtureEdit& c : cases) expectOnlyChanged(c);
+
+    // After the moods' block: the next F1 forces the first mood.
+    const FlowRun moods =
+        runOn(fixture("user_before_moods.cfg"), editRoad + addUser + keys({key::escape}));
+    const FlowRun forced =
+        runOn(moods.saved, editRoad + keys({key::f(1), key::escape, key::escape}));
+    EXPECT_EQ(forced.saved, replaced(moods.saved, "Mood a\r\n", "Mood I Love VNS 1.01\r\n"));
+
+    // After a block cut short: user 1 shows no line of user 2, and a
+    // Route-To accepted for it goes in before user 2.
+    const FlowRun cut =
+        runOn(fixture("user_cut_by_end.cfg"), editRoad + addUser + keys({key::escape}));
+    const FlowRun edited =
+        runOn(cut.saved, editRoad + editFirstUser + repeated(key::down, 2) +
+                             keys({key::enter, "2:280/1", key::enter, key::escape, key::escape}));
+    const ScreenImage& shown = edited.seen.at(editRoad.size() + editFirstUser.size());
+    for (int row = 6; row <= 13; ++row)
+        EXPECT_EQ(imageRow(shown, row + 4, 20, 32), std::string(13, ' ')) << "row " << row;
+    EXPECT_EQ(edited.saved,
+              replaced(cut.saved, "1.1\r\nUser", "1.1\r\nRoute-To    2:280/1\r\nUser"));
+}
+
+// Add User and the wizard never save a file the next start would refuse:
+// they say so before anything changes. Add User goes back to the menu, the
+// wizard ends the run with status 1.
+TEST(LineModel, NoFileIsSavedThatTheNextStartWouldRefuse) {
+    const auto fillers = [](int lines) {
+        std::string config;
+        for (int i = 0; i < lines; ++i) config += "; filler\r\n";
+        return config;
+    };
+    // A block of twelve lines fits where the file has 32,754 lines.
+    const FlowRun fits =
+        runOn(fillers(maxLinePieces - 12), editRoad + addUser + keys({key::escape}));
+    EXPECT_EQ(fits.result.status, 0);
+    EXPECT_EQ(std::count(fits.saved.begin(), fits.saved.end(), '\n'), maxLinePieces);
+    // With that block pending, no field line can be added after it.
+    const std::string cut =
+        fillers(maxLinePieces - 15) + "User        1\r\nName        Bob\r\nAddress     2:2/3.4\r\n";
+    const FlowRun pending = runOn(
+        cut, editRoad + addUser + keys({key::f(4), "1"}) + repeated(key::down, 9) +
+                 keys({key::enter, " ", "me@x.org", key::enter, " ", key::escape, key::escape}));
+    EXPECT_TRUE(anySeen(pending, 1, "cv.cfg is full: no line can be added for ReplyAddr"));
+    EXPECT_EQ(std::count(pending.saved.begin(), pending.saved.end(), '\n'), maxLinePieces);
+
+    const std::string full = fillers(maxLinePieces - 11);
+    // The active line has no room for its '%': no scheme is switched.
+    const std::string schemes =
+        fillers(maxLinePieces - 2) + "Colors 1 Aa" + std::string(137, ' ') + "\r\n%Colors 2 Bb\r\n";
+    struct Case {
+        const char* what;
+        const std::string& config;
+        std::vector<int> script;
+        int status;
+        const char* alert;
+    };
+    const Case cases[] = {
+        {"Add User", full, editRoad + addUser + keys({" ", key::escape}), 0,
+         "cv.cfg is full: no user can be added"},
+        {"the wizard", full, keys({" ", key::right, key::enter, " "}), 1,
+         "cv.cfg is full: the new user block cannot be added"},
+        {"a scheme switch", schemes,
+         editRoad + keys({key::f(6), key::down, key::enter, " ", key::escape, key::escape}), 0,
+         "cv.cfg is full: the scheme cannot be switched"},
+    };
+    for (const Case& c : cases) {
+        const FlowRun run = runOn(c.config, c.script);
+        ASSERT_FALSE(run.result.keysRanOut) << c.what;
+        EXPECT_EQ(run.result.status, c.status) << c.what;
+        EXPECT_TRUE(anySeen(run, 1, c.alert)) << c.what;
+        EXPECT_EQ(run.saved, c.config) << c.what;
+        EXPECT_FALSE(anySeen(run, 4, "Please Enter Your Name")) << c.what;
+    }
 }

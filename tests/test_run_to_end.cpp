@@ -125,24 +125,115 @@ TEST(RunToEnd, MemoryRunningOutAnywhereInTheSaveLeavesNoHalfSavedFiles) {
         const Ended ended = runFaulting(std::make_unique<FaultingBackend>(
             addUserAndSave, -1, [] {}, k));
         const std::string what = "allocation " + std::to_string(k);
+        const std::string saidSaved =
+            "varnoset: cv.cfg saved; the file before it is in backup.cfg\n";
         if (ended.status == 0) {
-            EXPECT_EQ(ended.stderrText, "") << what;
+            EXPECT_EQ(ended.stderrText, saidSaved) << what;
             break;
         }
         EXPECT_EQ(ended.status, 1) << what;
-        EXPECT_EQ(ended.stderrText, "varnoset: out of memory\n") << what;
+        EXPECT_TRUE(ended.stderrText.ends_with("varnoset: out of memory\n")) << what;
         EXPECT_TRUE(ended.left) << what;
         EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"backup.cfg", "cv.cfg"})) << what;
         const std::string now = dir.read("cv.cfg");
         if (now == sample) {
             ++failedInTime;
+            EXPECT_EQ(ended.stderrText, "varnoset: out of memory\n") << what;
             EXPECT_EQ(dir.read("backup.cfg"), "an older generation") << what;
         } else {
             ++failedLate;
+            // Memory ran out after the save: it is said as done all the same.
+            EXPECT_EQ(ended.stderrText, saidSaved + "varnoset: out of memory\n") << what;
             EXPECT_EQ(now, saved) << what;
             EXPECT_EQ(dir.read("backup.cfg"), sample) << what;
         }
     }
     EXPECT_GT(failedInTime, 3) << "the save itself was reached";
     std::printf("%d runs failed before cv.cfg was replaced, %d after\n", failedInTime, failedLate);
+}
+
+// Once the terminal is given back, one line on stderr says what became of
+// cv.cfg: saved, or the alert of the failed save with where the new.cfg it
+// left is, or the directory where none was found.
+TEST(RunToEnd, SaysWhatBecameOfCvCfgAfterTheTerminalIsGivenBack) {
+    // Marks on stderr the moment the terminal is given back.
+    class MarkingBackend : public FaultingBackend {
+      public:
+        explicit MarkingBackend(std::vector<int> script)
+            : FaultingBackend(std::move(script), -1, [] {}) {}
+        void leave(const ScreenImage& cells, ExitView view) override {
+            FaultingBackend::leave(cells, view);
+            std::fputs("<given back>", stderr);
+        }
+    };
+    // The last key acknowledges the alert of a failed save.
+    const std::vector<int> save = keys({anyKey, key::enter, key::escape, anyKey});
+    enum class Says { saved, alert, alertAndPlace, noConfig };
+    struct Case {
+        std::string name;
+        std::function<void(const ScratchDir&)> prepare;
+        std::vector<int> script;
+        int status;
+        Says says;
+        std::string keptIn = "new.cfg";  // where the edits are said to be
+    };
+    const Case cases[] = {
+        {"saved", [](const ScratchDir& d) { d.write("cv.cfg", fixture("sample")); }, save, 0,
+         Says::saved},
+        {"read-only cv.cfg: the edits are left in new.cfg",
+         [](const ScratchDir& d) {
+             d.write("cv.cfg", fixture("sample"));
+             fs::permissions(d.path() / "cv.cfg", fs::perms::owner_read | fs::perms::group_read);
+         },
+         save, 1, Says::alertAndPlace},
+        // An older run's new.cfg is no place of this run's edits.
+        {"refused save beside an older new.cfg",
+         [](const ScratchDir& d) {
+             d.write("cv.cfg", fixture("sample"));
+             d.write("new.cfg", "an older run's");
+             fs::create_directory(d.path() / "backup.cfg");
+         },
+         save, 1, Says::alert},
+        // Beside an earlier run's new.cfg the edits go to the next free name.
+        {"read-only cv.cfg beside an older new.cfg",
+         [](const ScratchDir& d) {
+             d.write("cv.cfg", fixture("sample"));
+             d.write("new.cfg", "an older run's");
+             fs::permissions(d.path() / "cv.cfg", fs::perms::owner_read | fs::perms::group_read);
+         },
+         save, 1, Says::alertAndPlace, "new1.cfg"},
+        {"no cv.cfg", [](const ScratchDir&) {}, keys({anyKey, key::enter, anyKey}), 0,
+         Says::noConfig},
+    };
+    for (const auto& c : cases) {
+        ScratchDir dir;
+        c.prepare(dir);
+        const Ended ended = runFaulting(std::make_unique<MarkingBackend>(c.script));
+        std::string alert = screenRow(1);
+        alert.erase(alert.find_last_not_of(' ') + 1);
+        const std::string place = " (" + (dir.path() / c.keptIn).string() + ")";
+        std::string line;
+        switch (c.says) {
+            case Says::saved:
+                line = "cv.cfg saved; the file before it is in backup.cfg";
+                break;
+            case Says::noConfig:
+                line = "no cv.cfg in " + dir.path().string();
+                break;
+            case Says::alert:
+            case Says::alertAndPlace:
+                ASSERT_FALSE(alert.empty()) << c.name;
+                // The whole alert: the top row may have cut it short.
+                line = ended.stderrText.substr(0, ended.stderrText.find('\n'));
+                line.erase(0, std::min(line.size(), std::string("<given back>varnoset: ").size()));
+                EXPECT_TRUE(line.starts_with(alert)) << c.name << ": " << line;
+                EXPECT_EQ(line.ends_with(place), c.says == Says::alertAndPlace)
+                    << c.name << ": " << line;
+                break;
+        }
+        EXPECT_EQ(ended.status, c.status) << c.name;
+        EXPECT_EQ(ended.stderrText, "<given back>varnoset: " + line + "\n") << c.name;
+        std::error_code absent;
+        fs::permissions(dir.path() / "cv.cfg", fs::perms::owner_all, fs::perm_options::add, absent);
+    }
 }

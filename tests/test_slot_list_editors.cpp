@@ -266,7 +266,8 @@ TEST(SlotListEditors, BlockCutShortByTheEndOfTheFile) {
         config, runOriginEditor,
         concat(
             {{key::pageDown, key::enter}, backspaces(5), keys({"Four", key::enter, key::escape})}));
-    EXPECT_EQ(run.saved(), replaced(crlf(config), "Origin Three", "Origin Four\r\n"));
+    EXPECT_EQ(run.saved(), replaced(crlf(config), "Origin Three", "Origin Four"))
+        << "an accepted last line keeps its missing newline";
 }
 
 // With no block to list, the editor says so on the top row and goes back.

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/config_messages.h"
 #include "tests/test_support.h"
 #include "ui/splash.h"
 #include "ui/window.h"
@@ -106,13 +107,28 @@ TEST(Splash, SweepSoundsOverTheEmptyWindowThenTheTextsWaitForAKey) {
     EXPECT_TRUE(screenCells == before) << "the screen is as the splash found it";
 }
 
-// The leading 0 of an extended key ends the splash; its scan code is left
-// for the start window.
-TEST(Splash, ExtendedKeyLeavesItsSecondHalf) {
-    startWitness(keys({key::down, "z"}));
-    showSplash();
-    EXPECT_EQ(readKey(), scan::down);
-    EXPECT_EQ(readKey(), 'z');
+// Every wait for any key takes an extended key whole: a scan code left
+// behind would be the next screen's key. Alt+] is 0, 27, and 27 in the menu
+// is Escape, which saves.
+TEST(AnyKey, TakesAnExtendedKeyWhole) {
+    const struct {
+        const char* name;
+        void (*wait)();
+    } waits[] = {
+        {"splash", showSplash},
+        {"farewell", showFarewell},
+        {"alert", [] { showAlert("File not found in current directory"); }},
+        {"missing cv.cfg", [] { EXPECT_EQ(loadConfig(), 0); }},
+    };
+    const int altCloseBracket = extendedKeyOf(27);
+    for (const auto& w : waits) {
+        for (const int extended : {altCloseBracket, key::down, key::f(1)}) {
+            ScratchDir dir;
+            startWitness(keys({extended, "z"}));
+            w.wait();
+            EXPECT_EQ(readKey(), 'z') << w.name << " left part of " << extended;
+        }
+    }
 }
 
 TEST(Farewell, BeepOverTheEmptyWindowThenTheThanks) {

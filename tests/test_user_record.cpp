@@ -115,8 +115,10 @@ TEST(UserBlockCodec, UserNumberIsTheDecimalAfterUser) {
 
 TEST(UserBlockCodec, BlockTestSkipsCommentsAndNeedsTheSpace) {
     const std::pair<const char*, bool> cases[] = {
-        {"User        1\n", true},       {"% User        1\n", false}, {"Username\n", false},
-        {"Name   Power User 2\n", true}, {" %User 1\n", true},         {"user 1\n", false},
+        {"User        1\n", true}, {"% User        1\n", false},
+        {"Username\n", false},     {"Name   Power User 2\n", false},
+        {" %User 1\n", false},     {"user 1\n", false},
+        {" \tUser\t1\n", true},    {"User\n", false},
     };
     for (const auto& [line, expected] : cases) {
         setTable({line});
@@ -255,7 +257,7 @@ TEST(UserBlockCodec, StoreNewUserCopiesTheRecordAndMovesTheIndex) {
     newUserIndex = 5;
     storeNewUser(record);
     EXPECT_EQ(newUserPending, 1);
-    EXPECT_EQ(newUserIndex, 17);
+    EXPECT_EQ(newUserIndex, 16) << "after the ten lines that follow line 5";
     EXPECT_EQ(currentUser.userNumber, 4);
     EXPECT_EQ(currentUser.name.view(), "New\n");
     EXPECT_EQ(currentUser.packType.view(), "ZIP\n");

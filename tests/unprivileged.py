@@ -18,7 +18,8 @@ import tempfile
 
 SKIP = 77  # ctest's SKIP_RETURN_CODE for this test
 # What the unit tests read from the source tree (see sourceDir()).
-SOURCE_PARTS = ["tests/fixtures", "tests/fuzz_regressions", "fuzz/corpus", "sample/cv.cfg"]
+SOURCE_PARTS = ["tests/fixtures", "tests/fuzz_regressions", "fuzz/corpus", "sample/cv.cfg",
+                "doc/varnoset.1"]
 
 
 def copy_into(source, target):

@@ -41,7 +41,7 @@ void showSplash() {
         printAt(*window, nameBlock[i], 3, 4 + static_cast<int>(i));
     printAt(*window, description, 3, 9);
     printAt(*window, credit, 3, 10);
-    readKey();
+    readKeyEvent();
     closeWindow(std::move(window));
 }
 
@@ -55,6 +55,6 @@ void showFarewell() {
     pauseMs(500);
     speakerOff();
     printAt(*window, " Thank you for using Varnoset", 3, 3);
-    readKey();
+    readKeyEvent();
     closeWindow(std::move(window));
 }

@@ -116,7 +116,9 @@ TopRow sayOnTopRow(std::string_view message) {
     printStdout("\a%.*s", static_cast<int>(message.size()), message.data());
     setTextWindow(caller.left, caller.top, caller.right, caller.bottom);
     moveCursor(x, y);
-    readKey();
+    // Both reads of an extended key: its scan code left pending would be the
+    // caller's next key (Alt+] is 0, 27, which the menu takes for Escape).
+    readKeyEvent();
     return saved;
 }
 

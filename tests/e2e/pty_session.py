@@ -167,13 +167,24 @@ class Session:
             except OSError:
                 pass
 
-    def until(self, text, limit_s=10.0):
-        """Reads until text has come; fails, showing the output's end, if not."""
+    def until(self, text, limit_s=10.0, since=0):
+        """Reads until text has come (after the first since bytes of the
+        output); fails, showing the output's end, if not."""
         deadline = time.monotonic() + limit_s
-        while text not in self.output and time.monotonic() < deadline:
+        while text not in self.output[since:] and time.monotonic() < deadline:
             self.read_until_quiet(50, limit_s=0.5)
-        if text not in self.output:
+        if text not in self.output[since:]:
             raise AssertionError(f"{text!r} never came; output ends {bytes(self.output[-300:])!r}")
+
+    def to_menu(self):
+        """Past the splash and the start window's "Edit Cv.cfg" to the main
+        menu, and until the menu is drawn whole."""
+        self.until(b"press any key")
+        self.send(b" ")
+        self.until(b"Edit Cv.cfg")
+        self.send(b"\r")
+        self.until(b"F1: Edit Mood Kludges")
+        self.read_until_quiet(300, limit_s=10)
 
     def __enter__(self):
         return self

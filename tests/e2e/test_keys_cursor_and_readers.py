@@ -68,14 +68,6 @@ class Pty(pty_session.Session):
         with open(os.path.join(self.workdir, "cv.cfg"), "rb") as f:
             return b"".join(line for line in f if line.startswith(b"Mood "))
 
-    def to_menu(self):
-        self.until(b"press any key")
-        self.send(b" ")
-        self.until(b"Edit Cv.cfg")
-        self.send(b"\r")
-        self.until(MENU)
-        self.read()
-
     def quit(self):
         """Escape out of the menu, which saves; the exit status."""
         self.send(b"\x1b")

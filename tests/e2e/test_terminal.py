@@ -87,7 +87,9 @@ class InTmux(unittest.TestCase):
             self.assertEqual(s.wait_for_exit(), 0)
             lines = s.capture()
             self.assertRegex(lines[0], r"No cv\.cfg found.*Press a key")
-            self.assertEqual([l for l in lines[1:] if l.strip()], [], "only the message")
+            # Below it, once the terminal is given back, where it looked.
+            self.assertEqual(lines[1].rstrip(), "varnoset: no cv.cfg in " + os.path.realpath(s.dir))
+            self.assertEqual([l for l in lines[2:] if l.strip()], [], "only the message")
             self.assertEqual(s.files(), [])
             check_terminal_given_back(self, s)
 
@@ -106,8 +108,10 @@ class InTmux(unittest.TestCase):
             self.assertEqual(s.read("cv.cfg"), sample)
             self.assertEqual(s.read("backup.cfg"), sample)
             self.assertNotIn("new.cfg", s.files())
-            self.assertEqual(s.screen().strip(), "", "screen cleared")
-            self.assertEqual(s.pane("#{cursor_x},#{cursor_y}"), "0,0")
+            # Cleared, then the one line printed after the terminal was given back.
+            self.assertEqual(s.screen().strip(),
+                             "varnoset: cv.cfg saved; the file before it is in backup.cfg")
+            self.assertEqual(s.pane("#{cursor_x},#{cursor_y}"), "0,1")
             check_terminal_given_back(self, s)
 
     def test_resize_shows_message_and_restores_picture(self):
