@@ -560,7 +560,10 @@ void watchEnter(int row, std::string_view shown, std::string_view typed) {
             // after its last line, in field order.
             const int k = row - 3;
             const bool present = k <= static_cast<int>(fieldPlaces(live, n).size());
-            if (present) checkShownValue(live, n + k, "", label.find(' '), shown);
+            if (present)
+                checkShownValue(live, n + k, "", label.find(' '), shown);
+            else if (!shown.empty())
+                noteWrong("a field the block lacks showed " + ::shown(shown));
             if (typed == shown) return;
             if (present)
                 watch->expected[idAt(n + k)] = line;
