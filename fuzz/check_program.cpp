@@ -560,9 +560,14 @@ void watchEnter(int row, std::string_view shown, std::string_view typed) {
             // after its last line, in field order.
             const int k = row - 3;
             const bool present = k <= static_cast<int>(fieldPlaces(live, n).size());
+            // One the block lacks opens empty, or on the value accepted for
+            // it earlier in this visit, which is added on leaving.
+            const auto pending = watch->missing.find({idAt(n), k});
             if (present)
                 checkShownValue(live, n + k, "", label.find(' '), shown);
-            else if (!shown.empty())
+            else if (!shown.empty() &&
+                     (pending == watch->missing.end() ||
+                      pending->second != std::string(label) + std::string(shown) + "\n"))
                 noteWrong("a field the block lacks showed " + ::shown(shown));
             if (typed == shown) return;
             if (present)
