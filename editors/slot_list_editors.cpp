@@ -182,7 +182,7 @@ class SlotList {
             // The lines the block test found are listed by it.
             if (k >= kind_.keywordLines && !lineHolds(i, kind_.lineMark)) continue;
             const std::string text = lineText(i);
-            std::string copy =
+            const std::string copy =
                 kind_.prefix.empty() ? text : keywordValue(text, keywordText(kind_.blockKeyword));
             SlotLine& where = lines_[static_cast<std::size_t>(listed_)];
             where.index = i;
