@@ -61,6 +61,27 @@ CodePage makeDefault() {
 
 CodePage current = makeDefault();
 
+struct CodePointRange {
+    char32_t first, last;
+};
+
+// The Unicode letters (category L, Unicode 14) of the blocks the known code
+// pages draw their upper halves from: Latin-1 to Cyrillic, and the
+// superscript and subscript letters (437's U+207F).
+constexpr std::array<CodePointRange, 24> letterRanges = {{
+    {0x00AA, 0x00AA}, {0x00B5, 0x00B5}, {0x00BA, 0x00BA}, {0x00C0, 0x00D6}, {0x00D8, 0x00F6},
+    {0x00F8, 0x02C1}, {0x02C6, 0x02D1}, {0x02E0, 0x02E4}, {0x02EC, 0x02EC}, {0x02EE, 0x02EE},
+    {0x0370, 0x0374}, {0x0376, 0x0377}, {0x037A, 0x037D}, {0x037F, 0x037F}, {0x0386, 0x0386},
+    {0x0388, 0x038A}, {0x038C, 0x038C}, {0x038E, 0x03A1}, {0x03A3, 0x03F5}, {0x03F7, 0x0481},
+    {0x048A, 0x052F}, {0x2071, 0x2071}, {0x207F, 0x207F}, {0x2090, 0x209C},
+}};
+
+bool isLetterCodePoint(char32_t cp) {
+    if (cp < 0x80) return (cp >= 'A' && cp <= 'Z') || (cp >= 'a' && cp <= 'z');
+    return std::any_of(letterRanges.begin(), letterRanges.end(),
+                       [cp](const CodePointRange& r) { return cp >= r.first && cp <= r.last; });
+}
+
 // Each upper-half byte through iconv; 0 where the code page maps none.
 bool readFromIconv(int number, CodePage& page, std::string& error) {
     const std::string name = "CP" + std::to_string(number);
@@ -139,6 +160,11 @@ int typedFileByte(char32_t codePoint) {
                          [](const ReverseEntry& e, char32_t cp) { return e.codePoint < cp; });
     if (it != end && it->codePoint == codePoint) return it->byte;
     return refusedCharacter;
+}
+
+bool isFileLetter(std::uint8_t byte) {
+    if (byte < 128) return isLetterCodePoint(byte);
+    return isLetterCodePoint(current.upper[byte - 128]);
 }
 
 char32_t cellCodePoint(std::uint8_t byte, bool fileText) {

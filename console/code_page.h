@@ -30,6 +30,11 @@ char32_t fileByteToCodePoint(std::uint8_t byte);
 // private-use code point, which is a key of the keyboard protocol, not text.
 int typedFileByte(char32_t codePoint);
 
+// A letter of the file's text: a byte whose character in the file's code
+// page is a Unicode letter (category L), by the code page's own table. The
+// locale has no say, and an unmapped byte is no letter.
+bool isFileLetter(std::uint8_t byte);
+
 // A screen cell's character: file text through the file's code page, the
 // program's drawing through 437.
 char32_t cellCodePoint(std::uint8_t byte, bool fileText);

@@ -8,6 +8,7 @@
 
 #include "config/config_lines.h"
 #include "config/line_helpers.h"
+#include "console/code_page.h"
 #include "console/console.h"
 #include "editors/editors.h"
 #include "ui/click_map.h"
@@ -38,9 +39,6 @@ struct Schemes {
 
 bool isDigit(char c) {
     return c >= '0' && c <= '9';
-}
-bool isLetter(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
 int lineOf(const Schemes& s, int scheme) {
@@ -77,11 +75,12 @@ std::array<ColourText, colourCount> readColours(std::string_view line) {
 }
 
 FixedText<nameLength + 1> readName(std::string_view line) {
-    ConfigLine copy(line);
-    replaceFirst(copy, "Colors ", "");
-    const std::string_view text = copy.view();
+    // Past the keyword and its one blank, space or tab.
+    const std::string text = keywordValue(line, keywordText(Keyword::colours));
     std::size_t position = 0;
-    while (position < text.size() && !isLetter(text[position])) ++position;
+    // A name starts at a letter of the file's code page: É and Ж are letters.
+    while (position < text.size() && !isFileLetter(static_cast<std::uint8_t>(text[position])))
+        ++position;
     std::string name;
     while (position < text.size() && text[position] != '\n' && name.size() < nameLength)
         name += text[position++];

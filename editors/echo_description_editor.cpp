@@ -10,7 +10,9 @@
 #include "config/config_lines.h"
 #include "config/line_helpers.h"
 #include "console/console.h"
+#include "editors/echo_line.h"
 #include "editors/editors.h"
+#include "editors/value_text.h"
 #include "ui/chooser.h"
 #include "ui/click_map.h"
 #include "ui/field_editor.h"
@@ -28,15 +30,13 @@ constexpr int listRows = bottomRow - topRow + 1;
 constexpr int idColumn = 7;
 constexpr int cyan = 3;
 constexpr std::size_t idLength = 20, descriptionLength = 30, groupLength = 20;
-// Past this position a letter is the group of a line written with an empty
-// description.
-constexpr std::size_t descriptionLimit = 60;
 
 struct EchoEditor {
     Window* window = nullptr;
-    std::vector<FixedText<idLength + 2>> echoIds;
-    std::vector<FixedText<descriptionLength + 2>> descriptions;
-    std::vector<FixedText<groupLength + 2>> groups;
+    // A value read longer than its limit is held whole.
+    std::vector<ValueText<idLength + 2>> echoIds;
+    std::vector<ValueText<descriptionLength + 2>> descriptions;
+    std::vector<ValueText<groupLength + 2>> groups;
     std::vector<std::int16_t> lineIndexes;
     int entryCount = 0;
     int currentEntry = 0;
@@ -53,10 +53,6 @@ class OpenEditorScope {
     OpenEditorScope& operator=(const OpenEditorScope&) = delete;
 };
 
-bool isLetter(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-
 template <typename T>
 bool allocateArray(std::vector<T>& array, int count) {
     if (allocationFails()) return false;
@@ -72,30 +68,14 @@ int lineOfEntry(const EchoEditor& e, int entry) {
     return e.lineIndexes[static_cast<std::size_t>(entry)];
 }
 
+// The fields are read from past "Desc" and its one blank, space or tab.
 void splitEntry(EchoEditor& e, int entry, std::string_view line) {
     const auto at = static_cast<std::size_t>(entry);
-    ConfigLine copy(line);
-    replaceFirst(copy, "Desc ", "");
-    // The value ends where the line does.
-    const std::string_view text = copy.view().substr(0, copy.view().find('\n'));
-    const auto atEnd = [&](std::size_t position) { return position >= text.size(); };
-    std::size_t position = 0;
-    std::string id;
-    while (!atEnd(position) && text[position] != ' ' && id.size() < idLength)
-        id += text[position++];
-    while (!atEnd(position) && !isLetter(text[position])) ++position;
-    std::string description;
-    if (position < descriptionLimit) {
-        while (!atEnd(position) && text[position] != ' ' && description.size() < descriptionLength)
-            description += text[position++];
-    }
-    while (!atEnd(position) && !isLetter(text[position])) ++position;
-    std::string group;
-    while (!atEnd(position) && isLetter(text[position]) && group.size() < groupLength)
-        group += text[position++];
-    e.echoIds[at] = id;
-    e.descriptions[at] = description;
-    e.groups[at] = group;
+    const std::size_t start = keywordValueStart(line, keywordText(Keyword::desc));
+    const EchoFields fields = readEchoFields(line.substr(std::min(start, line.size())));
+    e.echoIds[at] = fields.id;
+    e.descriptions[at] = fields.description;
+    e.groups[at] = fields.group;
 }
 
 // False when the arrays could not be had; the descriptions array failing
@@ -122,11 +102,12 @@ bool collectEntries(EchoEditor& e) {
     return true;
 }
 
+// A value longer than its column shows its first characters.
 void printEntry(const EchoEditor& e, int entry) {
     const auto at = static_cast<std::size_t>(entry);
     const FileTextWriting asFileText;
-    consolePrint("Desc %-20s %-30s %-20s", e.echoIds[at].c_str(), e.descriptions[at].c_str(),
-                 e.groups[at].c_str());
+    consolePrint("Desc %-20.20s %-30.30s %-20.20s", e.echoIds[at].c_str(),
+                 e.descriptions[at].c_str(), e.groups[at].c_str());
 }
 
 void printRow(const EchoEditor& e, int row) {
@@ -142,7 +123,8 @@ constexpr ListBar idBar{.column = idColumn,
                         .plainBackground = 0};
 
 void showId(EchoEditor& e, int row, int entry) {
-    printFileText(*e.window, e.echoIds[static_cast<std::size_t>(entry)].view(), idColumn, row);
+    printFileText(*e.window, e.echoIds[static_cast<std::size_t>(entry)].view().substr(0, idLength),
+                  idColumn, row);
 }
 
 void highlight(EchoEditor& e, int row, int entry) {
@@ -163,27 +145,51 @@ void redrawFrom(const EchoEditor& e, int first) {
 
 // A value holds no line break: one typed as Ctrl-J would split the line.
 template <std::size_t N>
-void removeNewlines(FixedText<N>& text) {
-    while (text.contains("\n")) replaceFirst(text, "\n", "");
+void removeNewlines(ValueText<N>& text) {
+    std::string kept(text.view());
+    std::erase(kept, '\n');
+    text = kept;
 }
 
-void rewriteEntry(const EchoEditor& e, int entry) {
+EchoFields fieldsOf(const EchoEditor& e, int entry) {
     const auto at = static_cast<std::size_t>(entry);
-    // The precisions only restate the field limits: the line stays at 88
-    // characters, well inside its entry.
-    std::array<char, ConfigLine::capacity + 1> text{};
-    std::snprintf(text.data(), text.size(), "Desc %-20.20s           %-30.30s %-20.20s\n",
-                  e.echoIds[at].c_str(), e.descriptions[at].c_str(), e.groups[at].c_str());
+    return {std::string(e.echoIds[at].view()), std::string(e.descriptions[at].view()),
+            std::string(e.groups[at].view())};
+}
+
+int entriesFor(std::size_t length) {
+    return static_cast<int>((length + linePieceLength - 1) / linePieceLength);
+}
+
+// A line with a value longer than its limit may need more entries when it
+// is rewritten: false when the table has no room for the longest line its
+// fields can be given, as each can be typed no longer than it was read.
+bool hasRoomToRewrite(const EchoEditor& e, int entry) {
+    EchoFields longest = fieldsOf(e, entry);
+    longest.id.resize(std::max(longest.id.size(), idLength), ' ');
+    longest.description.resize(std::max(longest.description.size(), descriptionLength), ' ');
+    longest.group.resize(std::max(longest.group.size(), groupLength), ' ');
+    return hasRoomFor(entriesFor(formatEchoLine(longest).size()) -
+                      entriesFor(lineLength(lineOfEntry(e, entry))));
+}
+
+void rewriteEntry(EchoEditor& e, int entry) {
+    const int line = lineOfEntry(e, entry);
+    const int entriesBefore = configLines.lineCount;
     // The new text is the whole line: no piece of a long old one stays.
-    rewriteLine(lineOfEntry(e, entry), text.data(), Rewrite::accepted);
+    rewriteLine(line, formatEchoLine(fieldsOf(e, entry)), Rewrite::accepted);
+    // A line that grew by an entry moves the lines after it along.
+    const int grown = configLines.lineCount - entriesBefore;
+    for (std::int16_t& index : e.lineIndexes)
+        if (index > line) index = static_cast<std::int16_t>(index + grown);
 }
 
 // True when the user accepted a value with Enter.
 template <std::size_t N>
-bool editValue(EchoEditor& e, FixedText<N>& value, int x, int width) {
+bool editValue(EchoEditor& e, ValueText<N>& value, int x, int width, FieldRules rules) {
     const int row = highlightRow;
     const bool accepted =
-        editChangedField(*e.window, x, row, width, value.buffer(), value.c_str()) == 1;
+        editChangedField(*e.window, x, row, width, value.buffer(), value.c_str(), rules) == 1;
     removeNewlines(value);
     moveCursor(2, row);
     printEntry(e, e.currentEntry);
@@ -194,16 +200,33 @@ void editEntry(EchoEditor& e) {
     if (e.entryCount == 0) return;
     const auto at = static_cast<std::size_t>(e.currentEntry);
     if (e.echoIds[at].contains("*DELETED*")) return;
+    if (!hasRoomToRewrite(e, e.currentEntry)) {
+        showAlert("cv.cfg is full: this Desc line could not be rewritten");
+        return;
+    }
     // All three fields are visited; the line is rewritten only when a value
     // was accepted, so one left with Escape three times stays as it stands.
-    bool accepted = editValue(e, e.echoIds[at], idColumn, 18);
-    accepted = editValue(e, e.descriptions[at], 28, 28) || accepted;
-    accepted = editValue(e, e.groups[at], 59, 18) || accepted;
+    // An id or a group is one word: a blank typed into it is refused.
+    bool accepted =
+        editValue(e, e.echoIds[at], idColumn, 18, {.valueRoom = idLength, .refusesBlanks = true});
+    if (editValue(e, e.descriptions[at], 28, 28, {.valueRoom = descriptionLength})) {
+        accepted = true;
+        // Read back, a description starts at its first character and its
+        // blanks at the end are padding: neither kind is kept.
+        const std::string_view typed = e.descriptions[at].view();
+        const std::size_t first = typed.find_first_not_of(" \t");
+        const std::size_t last = typed.find_last_not_of(" \t");
+        e.descriptions[at] =
+            first == std::string_view::npos ? "" : typed.substr(first, last - first + 1);
+    }
+    accepted =
+        editValue(e, e.groups[at], 59, 18, {.valueRoom = groupLength, .refusesBlanks = true}) ||
+        accepted;
     moveCursor(idColumn, highlightRow);
     setBackground(7);
     {
         const FileTextWriting asFileText;
-        consolePrint("%-20s", e.echoIds[at].c_str());
+        consolePrint("%-20.20s", e.echoIds[at].c_str());
     }
     setBackground(0);
     if (!accepted) return;

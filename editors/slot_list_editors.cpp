@@ -6,10 +6,10 @@
 #include <string_view>
 
 #include "config/config_lines.h"
-#include "config/fixed_text.h"
 #include "config/line_helpers.h"
 #include "console/console.h"
 #include "editors/editors.h"
+#include "editors/value_text.h"
 #include "ui/click_map.h"
 #include "ui/field_editor.h"
 #include "ui/list_bar.h"
@@ -104,14 +104,15 @@ constexpr SlotListKind shiftKeyKind{
 
 constexpr int firstListRow = 3;
 
-// Program-wide slot tables, filled anew at every opening.
-std::array<FixedText<28>, 20> moodSlots;
-std::array<FixedText<65>, 20> originSlots;
-std::array<FixedText<77>, 10> shiftKeySlots;
+// Program-wide slot tables, filled anew at every opening. A slot holds the
+// text of its width; one read longer is held whole.
+std::array<ValueText<28>, 20> moodSlots;
+std::array<ValueText<65>, 20> originSlots;
+std::array<ValueText<77>, 10> shiftKeySlots;
 
 // Where a listed slot's line is, and whether it goes back on leaving: only a
 // value the user accepted with Enter (and the forced first mood) is written,
-// so every other line, a long one cut in its slot included, stays as it is.
+// so every other line stays as it is.
 struct SlotLine {
     int index = 0;
     bool rewrite = false;
@@ -121,7 +122,7 @@ struct SlotLine {
 template <std::size_t Width, std::size_t Count>
 class SlotList {
   public:
-    SlotList(const SlotListKind& kind, std::array<FixedText<Width>, Count>& slots)
+    SlotList(const SlotListKind& kind, std::array<ValueText<Width>, Count>& slots)
         : kind_(kind), slots_(slots) {}
 
     void run() {
@@ -139,7 +140,7 @@ class SlotList {
         }
         drawFrame(*window);
         for (int k = 0; k < listed_; ++k)
-            printFileText(*window, slot(k).view(), kind_.listColumn, rowOf(k));
+            printFileText(*window, shown(k), kind_.listColumn, rowOf(k));
         drawListBar(bar(kind_.openingBar), firstListRow, [&] { showSlot(*window, firstListRow); });
         highlightRow = firstListRow;
 
@@ -151,7 +152,8 @@ class SlotList {
             if (key.character == keyEnter) {
                 const int k = highlightRow - firstListRow;
                 if (editChangedField(*window, kind_.listColumn, highlightRow, kind_.fieldWidth,
-                                     slot(k).buffer(), slot(k).c_str()) == 1)
+                                     slot(k).buffer(), slot(k).c_str(),
+                                     {.valueRoom = slotRoom}) == 1)
                     accept(k);
             } else if (key.extended()) {
                 const int scanCode = key.scan;
@@ -180,20 +182,13 @@ class SlotList {
             // The lines the block test found are listed by it.
             if (k >= kind_.keywordLines && !lineHolds(i, kind_.lineMark)) continue;
             const std::string text = lineText(i);
-            const ConfigLine copy(
-                kind_.prefix.empty() ? text : keywordValue(text, keywordText(kind_.blockKeyword)));
+            const std::string copy =
+                kind_.prefix.empty() ? text : keywordValue(text, keywordText(kind_.blockKeyword));
             SlotLine& where = lines_[static_cast<std::size_t>(listed_)];
             where.index = i;
             where.rewrite = false;
             where.forced = false;
-            if (copy.size() <= FixedText<Width>::capacity) {
-                slot(listed_) = copy.view();
-            } else {
-                // Cut to the longest text a slot holds, with its newline.
-                slot(listed_) = copy.view().substr(0, FixedText<Width>::capacity - 1);
-                slot(listed_).append("\n");
-            }
-            ++listed_;
+            slot(listed_++) = copy;
         }
         if (listed_ == 0) return false;
         // Only the block's own first line is forced, never a later one.
@@ -241,14 +236,24 @@ class SlotList {
 
     ListBar bar(int width) const { return {kind_.listColumn, width, kind_.leftBehind, 7, 1}; }
     void showSlot(Window& window, int row) {
-        printFileText(window, slot(row - firstListRow).view(), kind_.listColumn, row);
+        printFileText(window, shown(row - firstListRow), kind_.listColumn, row);
     }
 
-    FixedText<Width>& slot(int k) { return slots_[static_cast<std::size_t>(k)]; }
+    // The characters a slot holds as made, its newline left out.
+    static constexpr int slotRoom = static_cast<int>(Width) - 2;
+    // A long value shows its first characters, as many as a slot holds.
+    std::string_view shown(int k) {
+        const std::string_view text = slot(k).view();
+        return text.find('\n') > static_cast<std::size_t>(slotRoom)
+                   ? text.substr(0, static_cast<std::size_t>(slotRoom))
+                   : text;
+    }
+
+    ValueText<Width>& slot(int k) { return slots_[static_cast<std::size_t>(k)]; }
     static int rowOf(int k) { return firstListRow + k; }
 
     const SlotListKind& kind_;
-    std::array<FixedText<Width>, Count>& slots_;
+    std::array<ValueText<Width>, Count>& slots_;
     std::array<SlotLine, Count> lines_{};
     int listed_ = 0;
 };

@@ -134,10 +134,14 @@ std::string masked(std::string_view value) {
     return std::string(visible, '*') + std::string(value.substr(visible));
 }
 
-// The ten values beside their labels.
+// The ten values beside their labels; a value longer than its field shows
+// its first characters, cut at the field's end.
 void showUserFields(UserRecord& record, Window& window) {
     for (int row = firstFieldRow; row <= lastFieldRow; ++row) {
-        const std::string_view value(fieldOfRow(record, row).buffer.data());
+        const FieldRef field = fieldOfRow(record, row);
+        std::string_view value(field.buffer.data());
+        if (value.find('\n') > static_cast<std::size_t>(field.width))
+            value = value.substr(0, static_cast<std::size_t>(field.width));
         const bool secret = row == 7 || row == 8;
         printFileText(window, secret ? masked(value) : std::string(value), valueColumn, row);
     }

@@ -14,9 +14,6 @@ UserRecord currentUser;
 
 namespace {
 
-// The codec reads and builds block lines in a work line of this size.
-using WorkLine = FixedText<90>;
-
 struct FieldLayout {
     const char* label;  // 12 columns, the keyword padded with blanks
     std::size_t startOffset;
@@ -57,34 +54,21 @@ bool isTextLine(int line) {
 
 // Takes a value from a block line: from its first character after the
 // label's blanks and tabs, at or after the start offset, to the end of the
-// line. A value longer than the field keeps
-// the field's capacity and a newline; so does one cut off by the work line, so
-// that writing it back never joins two lines.
-template <std::size_t N>
-void readValue(FixedText<N>& field, std::string_view line, std::size_t startOffset) {
-    const WorkLine work(line);
-    const std::string_view text = work.view();
-    const bool cutByWorkLine = line.size() > text.size();
-    constexpr std::size_t characters = N - 2;
+// line, however long.
+template <typename Field>
+void readValue(Field& field, std::string_view text, std::size_t startOffset) {
     if (startOffset > text.size()) {
         // Shorter than its keyword: nothing to read.
-        field = text.ends_with('\n') || cutByWorkLine ? "\n" : "";
+        field = text.ends_with('\n') ? "\n" : "";
         return;
     }
     const std::string_view rest = text.substr(skipBlanks(text, startOffset));
     std::string_view value = rest.substr(0, rest.find('\n'));
     // The blanks after a label are no value: an empty one reads as nothing.
     if (value == " " || value == "\t") value = value.substr(0, 0);
-    const bool hasNewline = value.size() < rest.size();
-    if (value.size() >= characters) {
-        field = value.substr(0, characters);
-        field.append("\n");
-    } else if (hasNewline || cutByWorkLine) {
-        field = value;
-        field.append("\n");
-    } else {
-        field = value;  // the file's last line, which has no newline
-    }
+    field = value;
+    // The file's last line may have no newline.
+    if (value.size() < rest.size()) field.append("\n");
 }
 
 // A decimal number after leading white space, with an optional sign; no
@@ -168,9 +152,8 @@ void readUserBlock(UserRecord& record) {
     const std::array<int, 11> entries = blockLineEntries(record.blockLine);
     record.userNumber = 0;
     if (entries[0] >= 0) {
-        WorkLine work(lineText(entries[0]));
-        replaceFirst(work, "User", "");
-        record.userNumber = readNumber(work.view());
+        record.userNumber =
+            readNumber(keywordValue(lineText(entries[0]), keywordText(userKeyword)));
     }
     forEachField(record, [&](int k, auto& field) {
         // A block cut off at the end of the table: the missing lines are empty.
@@ -191,12 +174,13 @@ void writeUserBlock(UserRecord& record, UserFields accepted) {
     // accepted with its bare label.
     std::string added;
     std::size_t keep = 0;
+    std::array<std::string, 11> rewrites;
     forEachField(record, [&](int k, const auto& field) {
         const int entry = entries[static_cast<std::size_t>(k)];
         const bool isAccepted = accepted.test(static_cast<std::size_t>(k - 1));
         if (entry >= 0) {
             // Only the lines given a new value: every other one stays as it is.
-            if (isAccepted) rewriteLine(entry, fieldLine(k, field.view()), Rewrite::accepted);
+            if (isAccepted) rewrites[static_cast<std::size_t>(k)] = fieldLine(k, field.view());
             return;
         }
         added += fieldLine(k, isAccepted ? field.view() : "\n");
@@ -205,11 +189,24 @@ void writeUserBlock(UserRecord& record, UserFields accepted) {
     // Before the next block, or at the end of the file.
     if (keep > 0)
         insertLines(nextLine(lastBlockLine(entries)), added.substr(0, keep), Rewrite::fieldAdded);
+    // Last line first: a long value's line that grows by an entry moves only
+    // the lines after it, which are written by then.
+    for (std::size_t k = rewrites.size() - 1; k >= 1; --k)
+        if (!rewrites[k].empty()) rewriteLine(entries[k], rewrites[k], Rewrite::accepted);
 }
 
 bool canKeepField(const UserRecord& record, int k) {
     const std::array<int, 11> entries = blockLineEntries(record.blockLine);
-    if (entries[0] < 0 || entries[static_cast<std::size_t>(k)] >= 0) return true;
+    if (entries[0] < 0) return true;
+    if (const int entry = entries[static_cast<std::size_t>(k)]; entry >= 0) {
+        // A value that fits its field makes a line of one entry; a long one
+        // is written back under the 12-column label, as long as it was read.
+        std::size_t longest = 0;
+        forEachField(record, [&](int i, const auto& field) {
+            if (i == k) longest = fieldLine(k, field.view()).size();
+        });
+        return hasRoomFor(entriesFor(longest) - entriesFor(lineLength(entry)));
+    }
     int missing = 0;
     for (int i = 1; i <= k; ++i) missing += entries[static_cast<std::size_t>(i)] < 0 ? 1 : 0;
     return hasRoomForLinesAt(nextLine(lastBlockLine(entries)), missing);

@@ -6,23 +6,24 @@
 #include <string>
 #include <string_view>
 
-#include "config/fixed_text.h"
 #include "config/line_helpers.h"
+#include "editors/value_text.h"
 
 struct UserRecord {
     std::int16_t blockLine = 0;
     std::int16_t userNumber = 0;
-    // Each value keeps the newline that ends its line.
-    FixedText<32> name;
-    FixedText<22> address;
-    FixedText<22> routeTo;
-    FixedText<14> areaFixPwd;
-    FixedText<14> pktPwd;
-    FixedText<3> highbit;
-    FixedText<14> comment;
-    FixedText<14> arealist;
-    FixedText<5> packType;
-    FixedText<42> replyAddr;
+    // Each value keeps the newline that ends its line. A value read longer
+    // than its field is held whole.
+    ValueText<32> name;
+    ValueText<22> address;
+    ValueText<22> routeTo;
+    ValueText<14> areaFixPwd;
+    ValueText<14> pktPwd;
+    ValueText<3> highbit;
+    ValueText<14> comment;
+    ValueText<14> arealist;
+    ValueText<5> packType;
+    ValueText<42> replyAddr;
 };
 
 extern UserRecord currentUser;
@@ -46,8 +47,9 @@ using UserFields = std::bitset<10>;
 // in accepted; the other lines stay as they are. A block cut short is given
 // the lines up to the last accepted field, after its own last line.
 void writeUserBlock(UserRecord& record, UserFields accepted);
-// False when field k (1 for name) has no line in the block and the table has
-// no room left to add it: a value for it could not be kept.
+// False when field k (1 for name) has no line in the block, or a long value
+// whose line the label makes longer, and the table has no room left for the
+// entries that takes: a value for it could not be kept.
 bool canKeepField(const UserRecord& record, int k);
 // Makes the record the pending new user, after the own lines of the block
 // at newUserIndex (at the end of the file when that is no block).

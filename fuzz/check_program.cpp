@@ -371,7 +371,17 @@ struct RunWatch {
     // The last value typed and accepted in the echo editor, while no later
     // rewrite may have taken it away: the editor writes every field in full.
     std::optional<std::string> echoTyped;
-    int echoId = -1;              // the line the echo editor wrote it in
+    int echoId = -1;  // the line the echo editor wrote it in
+    // The values the echo editor's fields were closed on with Enter since its
+    // last rewrite, each with the text it showed; and the rewrite they made,
+    // checked once it is done.
+    std::vector<std::pair<std::string, std::string>> echoChanges;
+    struct EchoRewrite {
+        int id;
+        std::string was;
+        std::vector<std::pair<std::string, std::string>> changes;
+    };
+    std::optional<EchoRewrite> echoRewrite;
     bool switchExpected = false;  // Enter was read in the colour editor
     std::string wrong;
 };
@@ -413,22 +423,104 @@ int idAt(int place) {
                : -1;
 }
 
+// The live place of the line with this id; -1 when it has none.
+int placeOfId(const std::vector<int>& ids, int id) {
+    const auto at = std::find(ids.begin(), ids.end(), id);
+    return at == ids.end() ? -1 : static_cast<int>(at - ids.begin());
+}
+
 bool captionOnRow(int y, std::string_view caption) {
     return onRow(screenText(screenCells), y, caption);
+}
+
+// The words of a text: its runs of characters between blanks and line ends.
+std::multiset<std::string> wordsOf(std::string_view text) {
+    std::multiset<std::string> words;
+    std::size_t at = 0;
+    while (true) {
+        at = text.find_first_not_of(" \t\n", at);
+        if (at == std::string_view::npos) return words;
+        const std::size_t end = std::min(text.find_first_of(" \t\n", at), text.size());
+        words.emplace(text.substr(at, end - at));
+        at = end;
+    }
+}
+
+// A "Desc" line rewritten after values were accepted in it holds the words
+// it held, the words of each value shown in a field taken away and those of
+// the value typed there put in: no word the user did not change is lost or
+// cut, however long it is or whatever bytes it holds.
+std::string checkEchoRewrite(const RunWatch::EchoRewrite& r, const std::string& now) {
+    if (!keywordFirst(r.was, "Desc")) return "";
+    std::multiset<std::string> expected = wordsOf(r.was);
+    for (const auto& [shownText, typed] : r.changes) {
+        for (const std::string& word : wordsOf(shownText)) {
+            const auto at = expected.find(word);
+            if (at == expected.end())
+                return "the echo editor showed " + shown(shownText) + ", which the line " +
+                       shown(r.was) + " does not hold";
+            expected.erase(at);
+        }
+        for (const std::string& word : wordsOf(typed)) expected.insert(word);
+    }
+    if (!keywordFirst(now, "Desc") || wordsOf(now) != expected)
+        return "the Desc line " + shown(r.was) + " was rewritten as " + shown(now) +
+               ": a value not accepted lost text";
+    return "";
+}
+
+void checkPendingEchoRewrite() {
+    if (!watch || !watch->echoRewrite) return;
+    const RunWatch::EchoRewrite r = *watch->echoRewrite;
+    watch->echoRewrite.reset();
+    const int place = placeOfId(watch->ids, r.id);
+    const TableLines live(liveEntries());
+    if (place < 0 || place >= live.lines()) return;
+    if (auto wrong = checkEchoRewrite(r, live.text(place)); !wrong.empty())
+        noteWrong(std::move(wrong));
+}
+
+// The value a field opened with is the whole value of its line, as the
+// check reads it: a slot's line with its prefix off, a user field's line
+// after its keyword and blanks. None of it may be cut, however long.
+void checkShownValue(const TableLines& live, int place, std::string_view prefix,
+                     std::size_t keywordLength, std::string_view shownText) {
+    const auto at = watch->expected.find(idAt(place));
+    if (at == watch->expected.end() && place >= live.lines()) return;
+    std::string line = at != watch->expected.end() ? at->second : live.text(place);
+    if (line.ends_with('\n')) line.pop_back();
+    bool whole = true;
+    if (keywordLength == 0) {
+        if (!line.starts_with(prefix)) return;
+        whole = line.substr(prefix.size()) == shownText;
+    } else {
+        if (shownText.empty()) return;
+        std::string head = line.substr(0, line.size() - std::min(line.size(), shownText.size()));
+        while (!head.empty() && (head.back() == ' ' || head.back() == '\t')) head.pop_back();
+        whole = std::string_view(line).ends_with(shownText) && head.size() <= keywordLength + 1;
+    }
+    if (!whole)
+        noteWrong("a field showed " + shown(shownText) + " for line " + std::to_string(place) +
+                  " " + shown(line));
 }
 
 // An Enter that closed a field on a text other than the one it showed: the
 // line of that row, by the check's own reading of the table, must end up
 // holding it in the editor's form.
 void watchEnter(int row, std::string_view shown, std::string_view typed) {
-    if (!watch || typed == shown) return;
+    if (!watch) return;
     const TableLines live(liveEntries());
     settle(live);
     if (captionOnRow(1, "Echo Description editor")) {
+        if (typed == shown) return;
         std::string value(typed.substr(0, 20));  // every field is written to 20 or more
         std::erase(value, '\n');
+        // The blanks around a description are not kept.
+        value.erase(0, std::min(value.find_first_not_of(" \t"), value.size()));
+        value.erase(value.find_last_not_of(" \t") + 1);
         watch->echoTyped = value;
         watch->echoId = -1;
+        watch->echoChanges.emplace_back(shown, typed);
         return;
     }
     const std::string value = std::string(typed) + "\n";
@@ -448,13 +540,18 @@ void watchEnter(int row, std::string_view shown, std::string_view typed) {
         if (!captionOnRow(e.top, e.caption)) continue;
         const std::vector<int> listed = slotLines(live, e.keyword, e.pair, e.mark, e.count);
         const auto k = static_cast<std::size_t>(row - 3);
-        if (k < listed.size()) watch->expected[idAt(listed[k])] = std::string(e.prefix) + value;
+        if (k >= listed.size()) return;
+        // The forced first mood is the editor's own text, not the line's.
+        if (shown != "I Love VNS 1.01" || listed[k] != forcedMoodLine(live))
+            checkShownValue(live, listed[k], e.prefix, 0, shown);
+        if (typed != shown) watch->expected[idAt(listed[k])] = std::string(e.prefix) + value;
         return;
     }
     if (!captionOnRow(5, "User Editor -- Varnoset") || row < 4 || row > 13) return;
-    const std::string line = std::string(blockLabels[static_cast<std::size_t>(row - 4)]) + value;
+    const std::string_view label = blockLabels[static_cast<std::size_t>(row - 4)];
+    const std::string line = std::string(label) + value;
     if (userChoice.question > userChoice.chosen) {
-        watch->added[row - 3] = line;
+        if (typed != shown) watch->added[row - 3] = line;
         return;
     }
     for (int n = 0, found = 0; n < live.lines(); ++n)
@@ -462,7 +559,18 @@ void watchEnter(int row, std::string_view shown, std::string_view typed) {
             // Fields are read by position; one the block lacks is added
             // after its last line, in field order.
             const int k = row - 3;
-            if (k <= static_cast<int>(fieldPlaces(live, n).size()))
+            const bool present = k <= static_cast<int>(fieldPlaces(live, n).size());
+            // One the block lacks opens empty, or on the value accepted for
+            // it earlier in this visit, which is added on leaving.
+            const auto pending = watch->missing.find({idAt(n), k});
+            if (present)
+                checkShownValue(live, n + k, "", label.find(' '), shown);
+            else if (!shown.empty() &&
+                     (pending == watch->missing.end() ||
+                      pending->second != std::string(label) + std::string(shown) + "\n"))
+                noteWrong("a field the block lacks showed " + ::shown(shown));
+            if (typed == shown) return;
+            if (present)
                 watch->expected[idAt(n + k)] = line;
             else
                 watch->missing[{idAt(n), k}] = line;
@@ -510,10 +618,13 @@ void watchRewrite(Rewrite why, int entry) {
     if (why == Rewrite::schemeSwitch && !live.keyword(place, "Colors"))
         noteWrong("a scheme switch rewrote line " + std::to_string(place) + " " +
                   shown(live.text(place)) + ", no Colors line");
-    if (echoLine && why == Rewrite::accepted)
+    if (echoLine && why == Rewrite::accepted) {
         watch->echoId = id;
-    else if (id == watch->echoId || why == Rewrite::echoDeleted)
+        watch->echoRewrite = RunWatch::EchoRewrite{id, live.text(place), watch->echoChanges};
+    } else if (id == watch->echoId || why == Rewrite::echoDeleted) {
         watch->echoTyped.reset();
+    }
+    if (echoLine) watch->echoChanges.clear();
     if (why == Rewrite::forcedFirst) {
         const int forced = forcedMoodLine(live);
         if (place != forced)
@@ -540,6 +651,7 @@ void watchKey(int key, const std::string& screen) {
     if (!watch) return;
     const TableLines live(liveEntries());
     settle(live);
+    checkPendingEchoRewrite();
     if (watch->switchExpected) noteWrong("Enter in the colour editor switched no scheme");
     watch->switchExpected = false;
     if (key != keyEnter || !onRow(screen, 1, "VNS: Color Editor")) return;
@@ -716,6 +828,10 @@ std::string checkProgram(FuzzInput data) {
         const WatchScope settling(run);
         settle(final);
     }
+    if (run.echoRewrite)
+        if (const int n = placeOfId(run.ids, run.echoRewrite->id); n >= 0 && n < final.lines())
+            if (auto wrong = checkEchoRewrite(*run.echoRewrite, final.text(n)); !wrong.empty())
+                return wrong;
     // Keys for the load below; no backend of this run outlives it.
     resetProgramState(std::make_unique<HeadlessBackend>(std::vector<int>(8, 'x')));
 
@@ -736,10 +852,8 @@ std::string checkProgram(FuzzInput data) {
     int place = wizard.place;
     if (!wizardSeen) {
         if (userPending && !run.blockStored) return road + "a user is pending, but none was stored";
-        const auto at = std::find(run.ids.begin(), run.ids.end(), run.blockId);
-        place = run.blockId == atTheEnd || at == run.ids.end()
-                    ? atTheEnd
-                    : static_cast<int>(at - run.ids.begin());
+        const int at = placeOfId(run.ids, run.blockId);
+        place = run.blockId == atTheEnd || at < 0 ? atTheEnd : at;
     }
     const int placeEntry = place < 0 ? final.size() : final.line(place);
     if (auto wrong = compareSave(final, textModeRead(*saved), userPending, placeEntry,

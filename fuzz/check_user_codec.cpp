@@ -13,7 +13,7 @@ namespace {
 
 struct FieldInfo {
     const char* label;
-    std::size_t capacity;  // characters of the value, newline excluded
+    std::size_t capacity;  // characters of a value that fits, newline excluded
 };
 constexpr std::array<FieldInfo, 10> userFields = {{
     {"Name        ", 30},
@@ -65,8 +65,9 @@ decltype(auto) withField(UserRecord& r, int k, Visit visit) {
 
 FieldView field(UserRecord& r, int k) {
     return withField(r, k, [](auto& f) {
-        return FieldView{std::string_view(f.c_str(), strnlen(f.c_str(), f.capacity + 1)),
-                         f.capacity + 1, f.buffer()};
+        const std::span<char> buffer = f.buffer();
+        return FieldView{std::string_view(buffer.data(), strnlen(buffer.data(), buffer.size())),
+                         buffer.size(), buffer};
     });
 }
 
@@ -119,13 +120,13 @@ std::string checkReadFields(UserRecord& r, const BlockText& block, bool inContra
     for (int k = 1; k <= 10; ++k) {
         const FieldView f = field(r, k);
         const std::string where = "field " + std::to_string(k) + " " + shown(f.text);
-        const std::size_t capacity = userFields[static_cast<std::size_t>(k - 1)].capacity;
         if (f.text.size() >= f.bytes) return where + " is not terminated within its buffer";
         const std::size_t newline = f.text.find('\n');
         if (newline != std::string_view::npos && newline + 1 != f.text.size())
             return where + " holds a newline before its end";
         const std::string_view value = f.text.substr(0, newline);
-        if (value.size() > capacity) return where + " is longer than " + std::to_string(capacity);
+        if (f.bytes < userFields[static_cast<std::size_t>(k - 1)].capacity + 2)
+            return where + " has less room than its field";
         if (!inContract || static_cast<std::size_t>(k) >= block.lines.size()) {
             if (f.text != "\n") return where + " read from a line the table does not hold";
             continue;
@@ -133,8 +134,11 @@ std::string checkReadFields(UserRecord& r, const BlockText& block, bool inContra
         if (!value.empty() && isBlank(value[0]))
             return where + " starts with the blanks after its label";
         const std::string& source = block.lines[static_cast<std::size_t>(k)];
-        if (newline == std::string_view::npos && (source.ends_with('\n') || source.size() >= 90))
+        if (newline == std::string_view::npos && source.ends_with('\n'))
             return where + " lost the newline of " + shown(source);
+        // A value is the rest of its line, however long: none of it is cut.
+        if (!std::string_view(source).substr(0, source.find('\n')).ends_with(value))
+            return where + " is not the whole rest of " + shown(source);
     }
     return "";
 }
@@ -178,11 +182,15 @@ std::string checkUserCodec(FuzzInput data) {
         return "readUserBlock: " + wrong;
     const UserRecord asRead = record;
 
-    // New values as the field editor leaves them: within the width, a newline.
+    // New values as the field editor leaves them: within the width, or the
+    // length of a longer value as read, and a newline.
     UserFields accepted;
     for (std::size_t v = 0; v < values.size() && v < 10; ++v) {
         if (!(overwrite & (1 << (v % 8)))) continue;
-        const std::size_t capacity = userFields[v].capacity;
+        UserRecord readRecord = asRead;
+        const std::string_view readValue = field(readRecord, static_cast<int>(v) + 1).text;
+        const std::size_t capacity =
+            std::max(userFields[v].capacity, std::min(readValue.find('\n'), readValue.size()));
         std::string value = values[v].substr(0, std::min(values[v].find('\n'), capacity)) + "\n";
         setField(record, static_cast<int>(v) + 1, value);
         accepted.set(v);
@@ -244,12 +252,10 @@ std::string checkUserCodec(FuzzInput data) {
         if (was.size() < 2 || isBlank(was[0]) || static_cast<std::size_t>(k) >= lines) continue;
         // The file's last line gained the newline the added lines need.
         if (static_cast<std::size_t>(k) + 1 < lines && !was.ends_with('\n')) was += '\n';
-        // An accepted value on a last line without line end is saved without;
-        // one that fills its field reads back with a newline all the same.
-        const std::size_t capacity = userFields[static_cast<std::size_t>(k - 1)].capacity;
+        // An accepted value on a last line without line end is saved without,
+        // and reads back whole without it, however long.
         if (accepted.test(static_cast<std::size_t>(k - 1)) &&
-            !written.lines[static_cast<std::size_t>(k)].ends_with('\n') && was.ends_with('\n') &&
-            was.size() <= capacity)
+            !written.lines[static_cast<std::size_t>(k)].ends_with('\n') && was.ends_with('\n'))
             was.pop_back();
         if (field(again, k).text != was)
             return "field " + std::to_string(k) + " " + shown(was) + " read back as " +

@@ -24,20 +24,6 @@ namespace fs = std::filesystem;
 constexpr int anyKey = 'x';
 constexpr int runCount = 8, runLength = 16;
 
-// Chooses a code page for one test and gives 437 back after it.
-class CodePageChoice {
-  public:
-    explicit CodePageChoice(int number) { chosen = selectFileCodePage(number, error); }
-    ~CodePageChoice() {
-        std::string ignored;
-        selectFileCodePage(defaultCodePage, ignored);
-    }
-    CodePageChoice(const CodePageChoice&) = delete;
-    CodePageChoice& operator=(const CodePageChoice&) = delete;
-    bool chosen = false;
-    std::string error;
-};
-
 TEST(CodePage, EachTableIsTheSystemsIconvWithUnmappedBytesAsIn437) {
     ASSERT_EQ(std::system("iconv -l >/dev/null 2>&1"), 0)
         << "iconv is not installed (Debian: libc-bin)";
@@ -299,3 +285,32 @@ TEST(CodePage, EachEditorShowsTheFilesTextAndTheWizardSavesWhatWasTyped) {
 }
 
 }  // namespace
+
+// Which bytes of each code page's upper half are letters: the Unicode
+// database's category L for the character each byte stands for (bit b of
+// the mask is byte 128 + b; written out from Unicode 14 once). The locale
+// has no say, and 857's three unmapped bytes are no letters.
+TEST(CodePage, LettersAreTheUnicodeLettersOfEachTable) {
+    const std::pair<int, const char*> masks[] = {
+        {437, "10006fff00000000000000ff87ffffff"},  {850, "00003fff41ff00c000e000ffafffffff"},
+        {852, "38087fff61ff00c061e03bffbfffffff"},  {857, "00003e7f41df00c000e000ffefffffff"},
+        {860, "10006fff00000000000002ffa7ffffff"},  {863, "10006fff000000000000010ce6ff5fbf"},
+        {865, "10006fff00000000000000ffafffffff"},  {866, "00ffffff000000000000ffffffffffff"},
+        {1125, "03ffffff000000000000ffffffffffff"},
+    };
+    for (const auto& [page, mask] : masks) {
+        const CodePageChoice choice(page);
+        ASSERT_TRUE(choice.chosen) << page << ": " << choice.error;
+        for (int b = 0; b < 128; ++b) {
+            const char digit = mask[31 - b / 4];
+            const int nibble = digit <= '9' ? digit - '0' : digit - 'a' + 10;
+            EXPECT_EQ(isFileLetter(static_cast<std::uint8_t>(128 + b)),
+                      ((nibble >> (b % 4)) & 1) != 0)
+                << "CP" << page << " byte " << 128 + b;
+        }
+        for (int b = 0; b < 128; ++b)
+            EXPECT_EQ(isFileLetter(static_cast<std::uint8_t>(b)),
+                      (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z'))
+                << b;
+    }
+}

@@ -275,3 +275,31 @@ TEST(ColourEditor, EscapeRestoresTheScreenAndAMissingWindowChangesNothing) {
         }
     }
 }
+
+// A scheme's name starts at its first letter in the file's code page: É
+// and Ж are letters there, as A is. The keyword and its one blank, a tab
+// too, are no part of it.
+TEST(ColourEditor, NamesStartAtALetterOfTheFilesCodePage) {
+    struct Case {
+        int codePage;
+        std::string keyword, name, shown;
+    };
+    const Case cases[] = {
+        {850, "Colors ", "\x90t\x82 clair", "Été clair   "},
+        {866, "Colors ", "\x86\xf1\xab\xe2\xeb\xa9", "Жёлтый      "},
+        {437, "Colors ",
+         "\x8e"
+         "rger",
+         "Ärger       "},
+        {437, "Colors\t", "Tabbed", "Tabbed      "},
+    };
+    for (const Case& c : cases) {
+        const CodePageChoice page(c.codePage);
+        ASSERT_TRUE(page.chosen) << page.error;
+        ScratchDir dir;
+        startHeadless({});
+        loadConfigText(dir, c.keyword + "7 15 14 11 3 1 112 31 10 12 " + c.name + "\n");
+        runUntilKeysRunOut();
+        EXPECT_EQ(screenRow(4, 63, 74), c.shown) << c.codePage << " " << c.name;
+    }
+}

@@ -150,7 +150,8 @@ TEST(FieldEditor, InitialTextLongerThanTheField) {
         drawFrame(*window);
         std::array<char, 77> slot{};
         (text + "\n").copy(slot.data(), 76);
-        EXPECT_EQ(editField(*window, 3, 3, 74, slot, slot.data()), accept ? 1 : 0);
+        EXPECT_EQ(editField(*window, 3, 3, 74, slot, slot.data(), {.valueRoom = 75}),
+                  accept ? 1 : 0);
         EXPECT_EQ(std::string(slot.data()), text + "\n");
         const ScreenImage& shown = backend.seen[0];
         EXPECT_EQ(imageRow(shown, 8, 3, 77), text);
@@ -174,4 +175,45 @@ TEST(FieldEditor, TypedUtf8ThroughTheKeyDecoder) {
     editField(*window, fieldX, fieldY, 5, buffer, nullptr);
     EXPECT_EQ(std::string(buffer.data()), "\x81\xE1\n");
     EXPECT_EQ(screenRow(screenY, screenX, screenX + 1), "üß");
+}
+
+// A value read longer than its field: the mark, the width - 2 characters
+// before the cursor, the cursor cell. Typing stops at the length read;
+// Enter keeps the whole value and clears the cursor cell and the two right
+// of the field; Escape shows its first characters, cut at the field.
+TEST(FieldEditor, ValueLongerThanItsFieldScrollsBehindTheMark) {
+    struct Step {
+        std::string cells;  // the field and the three cells right of it
+        std::string attributes;
+    };
+    const std::string value = "abcdefghij";
+    SeenAtKeys& backend = startSeeing(keys({key::backspace, "Z", "Y", key::escape}));
+    WindowPtr window = openTestWindow();
+    std::array<char, 12> buffer{};
+    (value + "\n").copy(buffer.data(), 11);
+    EXPECT_EQ(editField(*window, fieldX, fieldY, 5, buffer, buffer.data()), 0);
+    EXPECT_EQ(std::string(buffer.data()), value + "\n");
+    const Step steps[] = {
+        {"«hij▒   ", "bgggb???"},  // nothing more can be typed: a steady cell
+        {"«ghi▒   ", "bgggk???"},
+        {"«hiZ▒   ", "bggbb???"},
+        {"«hiZ▒   ", "bggbb???"},  // Y refused at the length read
+    };
+    ASSERT_EQ(backend.seen.size(), std::size(steps));
+    for (std::size_t i = 0; i < std::size(steps); ++i) {
+        EXPECT_EQ(imageRow(backend.seen[i], screenY, screenX, screenX + 7), steps[i].cells) << i;
+        EXPECT_EQ(attributeCodes(backend.seen[i], screenX, screenX + 4, screenY),
+                  steps[i].attributes.substr(0, 5))
+            << i;
+    }
+    EXPECT_EQ(screenRow(screenY, screenX, screenX + 5), "abcde ") << "Escape: cut at the field";
+
+    startHeadless(keys({key::backspace, key::backspace, "XY", key::enter}));
+    window = openTestWindow();
+    (value + "\n").copy(buffer.data(), 11);
+    EXPECT_EQ(editField(*window, fieldX, fieldY, 5, buffer, buffer.data()), 1);
+    EXPECT_EQ(std::string(buffer.data()), "abcdefghXY\n") << "the part out of view kept";
+    EXPECT_EQ(screenRow(screenY, screenX, screenX + 7), "«hXY    ");
+    EXPECT_FALSE(cellIsFileText(screenX, screenY)) << "the mark is drawn like the frames";
+    EXPECT_TRUE(cellIsFileText(screenX + 1, screenY));
 }

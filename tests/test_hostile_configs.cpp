@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/main_flow.h"
+#include "config/config_lines.h"
 #include "editors/user_record.h"
 #include "tests/test_support.h"
 
@@ -316,11 +317,11 @@ TEST(HostileConfigEditors, LongLinesRetypedOrDeletedGoWhole) {
     };
     const Case cases[] = {
         {"shift key retyped",
-         concat({keys({key::f(3), key::enter}), repeated(key::backspace, 80),
+         concat({keys({key::f(3), key::enter}), repeated(key::backspace, 250),
                  keys({"ShiftF1  New", key::enter, key::escape})}),
          replaced(longLines, lineWith("ShiftF1  A macro"), "ShiftF1  New\r\n")},
         {"origin retyped",
-         concat({keys({key::f(2), key::down, key::enter}), repeated(key::backspace, 70),
+         concat({keys({key::f(2), key::down, key::enter}), repeated(key::backspace, 250),
                  keys({"Far away", key::enter, key::escape})}),
          replaced(longLines, lineWith("Origin An origin"), "Origin Far away\r\n")},
         {"colour scheme chosen", keys({key::f(6), key::enter, key::escape}),
@@ -328,11 +329,14 @@ TEST(HostileConfigEditors, LongLinesRetypedOrDeletedGoWhole) {
                   "Colors 1 2 3 4 5 6 7 8 9 10 Active", "%Colors 1 2 3 4 5 6 7 8 9 10 Active")},
         {"echo description deleted", keys({key::f(7), key::del, key::enter, key::escape}),
          replaced(longLines, lineWith("Desc LONG"), "")},
+        // The last word is the group, the words between are the description:
+        // a group longer than its field is written back whole.
         {"echo description retyped",
          keys({key::f(7), key::enter, key::enter, "X", key::enter, key::enter, key::escape}),
          replaced(longLines, lineWith("Desc LONG"),
                   "Desc " + padded("LONG.ECHO", 20) + std::string(11, ' ') +
-                      padded("A.long.descriptionX", 30) + " " + padded("Group", 20) + "\r\n")},
+                      padded("A.long.description GroupX", 30) + " " + std::string(160, '.') +
+                      "\r\n")},
     };
     for (const auto& c : cases) {
         ScratchDir dir;
@@ -500,4 +504,96 @@ TEST(HostileConfigSave, UnwritableDirectoryIsReportedAndCvCfgKept) {
     EXPECT_EQ(dir.read("cv.cfg"), original);
     EXPECT_FALSE(dir.exists("new.cfg"));
     EXPECT_FALSE(dir.exists("backup.cfg"));
+}
+
+// A value longer than its field is held whole: the field shows the mark and
+// its last characters before the cursor, typing stops at its length as read,
+// and Enter keeps the part out of view. The list shows its first characters,
+// cut at the field.
+TEST(HostileConfigEditors, ValueLongerThanItsFieldIsKeptWhole) {
+    const std::string config = fixture("values_longer_than_fields.cfg");
+    const std::string digits = config.substr(config.find("Mood 0") + 5, 293);
+    const std::string comment = config.substr(config.find("Comment     ") + 12, 188);
+    auto replaced = [](std::string text, const std::string& from, const std::string& to) {
+        text.replace(text.find(from), from.size(), to);
+        return text;
+    };
+    const std::string forced = replaced(config, "Mood First", "Mood I Love VNS 1.01");
+    struct Case {
+        std::string name;
+        std::vector<int> script;
+        std::string shown;  // a row of the field while it is edited
+        std::string saved;
+    };
+    const Case cases[] = {
+        {"a mood of 293 digits",
+         keys({key::f(1), key::down, key::enter, key::backspace, "ZY", key::enter, key::escape}),
+         "«" + digits.substr(269, 23) + "Z▒",
+         replaced(forced, digits, digits.substr(0, 292) + "Z")},
+        {"a comment of 188 characters",
+         concat({keys({key::f(4), key::right, key::enter, "1"}), repeated(key::down, 6),
+                 keys({key::enter, key::backspace, "XY", key::enter, key::escape})}),
+         "«" + comment.substr(178, 9) + "X▒",
+         replaced(config, comment, comment.substr(0, 187) + "X")},
+        {"Enter on the long mood as shown",
+         keys({key::f(1), key::down, key::enter, key::enter, key::escape}),
+         "«" + digits.substr(269, 24) + "▒", forced},
+        {"the long comment left with Escape",
+         concat({keys({key::f(4), key::right, key::enter, "1"}), repeated(key::down, 6),
+                 keys({key::enter}), backspaces(5), keys({"X", key::escape, key::escape})}),
+         "«" + comment.substr(174, 9) + "X▒", config},
+    };
+    for (const auto& c : cases) {
+        ScratchDir dir;
+        dir.write("cv.cfg", config);
+        const WatchedRun run = runWatched(concat({editRoad, c.script, leaveMenu}));
+        EXPECT_FALSE(run.result.keysRanOut) << c.name;
+        EXPECT_EQ(run.result.status, 0) << c.name;
+        EXPECT_TRUE(run.saw(c.shown)) << c.name;
+        EXPECT_EQ(dir.read("cv.cfg"), c.saved) << c.name;
+    }
+    // The lists: the mood's first 26 digits, the comment's first 12 characters.
+    ScratchDir dir;
+    dir.write("cv.cfg", config);
+    const WatchedRun run = runWatched(
+        concat({editRoad,
+                keys({key::f(1), key::escape, key::f(4), key::right, key::enter, "1", key::escape}),
+                leaveMenu}));
+    EXPECT_TRUE(run.saw("  " + digits.substr(0, 26) + "  ")) << "the mood list";
+    EXPECT_TRUE(run.saw(comment.substr(0, 12) + std::string(36, ' '))) << "the user editor";
+}
+
+// A long value written back under its 12-column label may need an entry
+// more; in a full table it is refused before it is typed, as a missing
+// field line is, and the file stays as it was.
+TEST(HostileConfigEditors, LongValueWhoseLineWouldGrowInAFullTableIsRefused) {
+    const std::string value(140, 'c');
+    const std::string block =
+        "User        1\r\nName        Bob\r\nAddress     2:2/3.4\r\n"
+        "Route-To    2:2/3\r\nAreaFixPwd  AF\r\nPktPwd      PK\r\n"
+        "Highbit     1\r\nComment " +
+        value + "\r\nArealist    cv.lst\r\nPackType    ZIP\r\nReplyAddr   b@c.d\r\n";
+    for (const bool full : {true, false}) {
+        std::string filler;
+        for (int i = 0; i < maxLinePieces - (full ? 11 : 12); ++i) filler += "; filler\r\n";
+        ScratchDir dir;
+        dir.write("cv.cfg", filler + block);
+        const WatchedRun run = runWatched(concat(
+            {editRoad, keys({key::f(4), key::right, key::enter, "1"}), repeated(key::down, 6),
+             full ? keys({key::enter, 'x', key::escape})
+                  : keys({key::enter, key::backspace, "X", key::enter, key::escape}),
+             leaveMenu}));
+        EXPECT_FALSE(run.result.keysRanOut) << full;
+        EXPECT_EQ(run.result.status, 0) << full;
+        if (full) {
+            expectAlerts(run, {"cv.cfg is full: no line can be added for Comment"}, "full");
+            EXPECT_EQ(dir.read("cv.cfg"), filler + block);
+        } else {
+            expectAlerts(run, {}, "room");
+            const std::string grown = "Comment     " + value.substr(0, 139) + "X\r\n";
+            std::string expected = filler + block;
+            expected.replace(expected.find("Comment "), 8 + 140 + 2, grown);
+            EXPECT_EQ(dir.read("cv.cfg"), expected);
+        }
+    }
 }

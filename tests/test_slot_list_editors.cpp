@@ -199,7 +199,8 @@ TEST(SlotListEditors, LineLongerThanItsSlotChangesOnlyWhenRetyped) {
         {"mood, retyped", "slot_foreign_lines.cfg", runMoodEditor,
          keys({key::down, key::down, key::down, key::down, key::down, key::enter, key::backspace,
                key::backspace, "Z", key::enter, key::escape}),
-         "Mood 0123456789012345678901234567890123456789", "Mood 012345678901234567890123Z"},
+         "Mood 0123456789012345678901234567890123456789",
+         "Mood 01234567890123456789012345678901234567Z"},
         {"mood, field abandoned", "slot_foreign_lines.cfg", runMoodEditor,
          keys({key::down, key::down, key::down, key::down, key::down, key::enter, "Z", key::escape,
                key::escape}),
@@ -222,7 +223,7 @@ TEST(SlotListEditors, LineLongerThanItsSlotChangesOnlyWhenRetyped) {
          runShiftKeyEditor,
          {key::down, key::enter, key::backspace, key::enter, key::escape},
          shiftF2,
-         shiftF2.substr(0, 74)},
+         shiftF2.substr(0, shiftF2.size() - 1)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -356,7 +357,7 @@ TEST(SlotListEditors, OnlyAcceptedLinesAreRewrittenAcrossOpenings) {
          {runOriginEditor, runOriginEditor},
          keys({key::enter, key::backspace, key::enter, key::escape, key::down, key::enter, "!",
                key::enter, key::escape}),
-         {{longFirstOrigin, longFirstOrigin.substr(0, 69) + "\n"},
+         {{longFirstOrigin, longFirstOrigin.substr(0, longFirstOrigin.size() - 2) + "\n"},
           {"Origin Second origin\n", "Origin Second origin!\n"}}},
         {"an untouched ShMood line is not taken for the shift keys",
          {runMoodEditor, runShiftKeyEditor},

@@ -238,3 +238,12 @@ int saveAndCatch() {
     }
     return 0;
 }
+
+CodePageChoice::CodePageChoice(int number) {
+    chosen = selectFileCodePage(number, error);
+}
+
+CodePageChoice::~CodePageChoice() {
+    std::string ignored;
+    selectFileCodePage(defaultCodePage, ignored);
+}

@@ -104,6 +104,17 @@ std::vector<std::string> tableLines();
 // on a fresh headless console.
 void setTable(const std::vector<std::string>& entries);
 
+// Chooses a code page for one test and gives 437 back after it.
+class CodePageChoice {
+  public:
+    explicit CodePageChoice(int number);
+    ~CodePageChoice();
+    CodePageChoice(const CodePageChoice&) = delete;
+    CodePageChoice& operator=(const CodePageChoice&) = delete;
+    bool chosen = false;
+    std::string error;
+};
+
 // The iconv command's reading of bytes 128 to 255 in the code page, 0 for a
 // byte it leaves unmapped; short when it has no such code page.
 std::vector<char32_t> iconvUpperHalf(int codePage);

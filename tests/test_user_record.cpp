@@ -79,21 +79,21 @@ TEST(UserBlockCodec, ValuesAreReadByPositionAsTheyStandAfterTheBlanks) {
         {"PackType, one blank", 9, "PackType ZIP\n", "ZIP\n"},
         {"ReplyAddr, one blank", 10, "ReplyAddr a@b.c\n", "a@b.c\n"},
         {"label not compared", 1, "Address     2:280/1\n", "ss     2:280/1\n"},
-        {"ReplyAddr of 45 is cut to 40", 10, "ReplyAddr   " + s45 + "\n", s45.substr(0, 40) + "\n"},
+        // A value longer than its field is held whole.
+        {"ReplyAddr of 45 kept whole", 10, "ReplyAddr   " + s45 + "\n", s45 + "\n"},
         {"ReplyAddr of 40 kept", 10, "ReplyAddr   " + s40 + "\n", s40 + "\n"},
-        {"ReplyAddr of 40 without newline gets one", 10, "ReplyAddr   " + s40, s40 + "\n"},
+        {"ReplyAddr of 40 without newline stays without", 10, "ReplyAddr   " + s40, s40},
         {"ReplyAddr of 39 unchanged", 10, "ReplyAddr   " + s39 + "\n", s39 + "\n"},
         {"ReplyAddr of 39 without newline unchanged", 10, "ReplyAddr   " + s39, s39},
-        {"name longer than its field", 1, "Name        " + s45 + "\n", s45.substr(0, 30) + "\n"},
-        {"highbit of two characters", 6, "Highbit     10\n", "1\n"},
-        {"packer of four characters", 9, "PackType    GZIP\n", "GZI\n"},
+        {"name longer than its field", 1, "Name        " + s45 + "\n", s45 + "\n"},
+        {"highbit of two characters", 6, "Highbit     10\n", "10\n"},
+        {"packer of four characters", 9, "PackType    GZIP\n", "GZIP\n"},
         {"line shorter than its start offset", 3, "Rou\n", "\n"},
         {"empty line", 2, "\n", "\n"},
-        // Only the first 89 characters are looked at; what they hold of the
-        // value still ends its line.
-        {"value beyond the work line", 1, "Name" + std::string(90, ' ') + "Bob\n", "\n"},
-        {"value cut by the work line", 1, "Name" + std::string(80, ' ') + "Bob Bobson\n",
-         "Bob B\n"},
+        // The whole line is looked at, past 89 characters too.
+        {"value beyond 89 characters", 1, "Name" + std::string(90, ' ') + "Bob\n", "Bob\n"},
+        {"value across 89 characters", 1, "Name" + std::string(80, ' ') + "Bob Bobson\n",
+         "Bob Bobson\n"},
     };
     for (const auto& c : cases) {
         setTable(blockWith(c.k, c.line));
@@ -190,6 +190,29 @@ TEST(UserBlockCodec, OnlyAcceptedFieldsAreRewritten) {
     expected[1] = "Name        Ann\n";
     expected[2] = "";
     EXPECT_EQ(tableLines(), expected);
+}
+
+// A long value written back under its 12-column label may need an entry
+// more: the lines after it move along, and each field still lands on its
+// own line.
+TEST(UserBlockCodec, LongValueWhoseLineGrowsMovesTheLinesAfterIt) {
+    const std::string comment(140, 'c');
+    std::vector<std::string> block(std::begin(sampleBlock), std::end(sampleBlock));
+    block[7] = "Comment " + comment + "\n";
+    setTable(block);
+    UserRecord record = readAt(0);
+    ASSERT_EQ(record.comment, comment + "\n");
+    record.comment = comment.substr(0, 139) + "X\n";
+    record.arealist = "areas.lst\n";
+    writeUserBlock(record, UserFields().set(6).set(7));
+    const std::string grown = "Comment     " + comment.substr(0, 139) + "X\n";
+    std::vector<std::string> expected = block;
+    expected[7] = grown.substr(0, 149);
+    expected.insert(expected.begin() + 8, grown.substr(149));
+    expected[9] = "Arealist    areas.lst\n";
+    EXPECT_EQ(tableLines(), expected);
+    EXPECT_EQ(readAt(0).arealist, "areas.lst\n");
+    EXPECT_EQ(readAt(0).comment, comment.substr(0, 139) + "X\n");
 }
 
 TEST(UserBlockCodec, BlockCutOffAtTheEndStaysInsideTheTable) {

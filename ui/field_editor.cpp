@@ -10,6 +10,8 @@
 namespace {
 
 constexpr char filler = static_cast<char>(177);
+// Code page 437's "«": more of the value lies left of the field.
+constexpr char moreLeft = static_cast<char>(174);
 // A newline typed into a value would split its line in two on the next
 // load, and a Ctrl-Z would end the file there: neither is taken.
 constexpr int lineFeed = 10, ctrlZ = 26;
@@ -69,7 +71,7 @@ namespace {
 class OpenField {
   public:
     OpenField(Window& w, int x, int y, int fieldWidth, std::span<char> buffer,
-              const char* initialText)
+              const char* initialText, FieldRules rules)
         : w_(w),
           x_(x),
           y_(y),
@@ -82,7 +84,12 @@ class OpenField {
           hasInitial_(initialText != nullptr),
           initial_(!hasInitial_                   ? std::string()
                    : initialText == buffer.data() ? savedBuffer_
-                                                  : std::string(initialText)) {}
+                                                  : std::string(initialText)),
+          rules_(rules),
+          long_(static_cast<int>(visiblePart(initial_).size()) >
+                (rules.valueRoom > 0 ? rules.valueRoom : fieldWidth)),
+          limit_(long_ ? std::min(static_cast<int>(visiblePart(initial_).size()), capacity_)
+                       : fieldWidth_) {}
 
     // The filler over the field's width, and the initial text in it.
     void open() {
@@ -93,6 +100,13 @@ class OpenField {
         setForeground(w_.textColour);
         moveCursor(x_, y_);
         if (!hasInitial_) return;
+        if (long_) {
+            // Held whole; what shows is drawn before every key.
+            for (char c : visiblePart(initial_).substr(0, static_cast<std::size_t>(limit_)))
+                put(count_++, c);
+            untouched_ = count_;
+            return;
+        }
         // A text longer than the field is shown and counted in full, as far as
         // the frame and the buffer allow; Enter keeps what is shown.
         const int limit = std::min(capacity_, room_);
@@ -106,6 +120,7 @@ class OpenField {
     }
 
     void showCursor() {
+        if (long_) return drawLongValue();
         if (count_ >= fieldWidth_) return;
         moveCursor(x_ + count_, y_);
         drawFieldCursor(w_);
@@ -116,8 +131,8 @@ class OpenField {
         put(count_, '\n');
         put(count_ + 1, '\0');
         // Clears the rest of the field and the two cells right of it.
-        moveCursor(x_ + count_, y_);
-        consoleWriteRun(std::min(fieldWidth_ + 2, room_) - count_, ' ');
+        moveCursor(x_ + shownCount(), y_);
+        consoleWriteRun(std::min(fieldWidth_ + 2, room_) - shownCount(), ' ');
         setCursorShape(0);
         return 1;
     }
@@ -132,7 +147,9 @@ class OpenField {
             consoleWriteRun(fieldWidth_, filler);
             moveCursor(x_, y_);
             const std::string_view shown = visiblePart(initial_);
-            for (char c : shown.substr(0, static_cast<std::size_t>(room_))) echo(c);
+            // A long value shows its first characters, cut at the field.
+            const int cut = long_ ? fieldWidth_ : room_;
+            for (char c : shown.substr(0, static_cast<std::size_t>(cut))) echo(c);
             const std::size_t n = std::min(initial_.size(), buffer_.size() - 1);
             std::memcpy(buffer_.data(), initial_.data(), n);
             buffer_[n] = '\0';
@@ -147,6 +164,11 @@ class OpenField {
 
     void eraseLast() {
         if (count_ == 0) return;
+        if (long_) {
+            --count_;
+            untouched_ = std::min(untouched_, count_);
+            return;
+        }
         // The cursor cell turns into a steady filler; the character before
         // it stays until the next cursor cell covers it.
         moveCursor(x_ + count_, y_);
@@ -156,8 +178,13 @@ class OpenField {
     }
 
     void type(int key) {
-        if (count_ >= fieldWidth_ || count_ >= capacity_) return;
+        if (rules_.refusesBlanks && (key == ' ' || key == '\t')) {
+            consoleWrite("\a");
+            return;
+        }
+        if (count_ >= limit_ || count_ >= capacity_) return;
         put(count_++, static_cast<char>(key));
+        if (long_) return;
         const int before = cursorX();
         echo(static_cast<char>(key));
         // A control the console only acts on (Ctrl-G rings) leaves the
@@ -169,6 +196,41 @@ class OpenField {
   private:
     void put(int at, char c) { buffer_[static_cast<std::size_t>(at)] = c; }
 
+    // The cells of the field before the cursor.
+    int shownCount() const { return long_ && count_ >= fieldWidth_ ? fieldWidth_ - 1 : count_; }
+
+    // A long value: the mark, the width - 2 characters before the cursor and
+    // the cursor cell; once it is short enough, as a value that fits shows.
+    // What came with the value stands on light grey, as at the start.
+    void drawLongValue() {
+        const int shown = shownCount();
+        const int first = count_ - shown;
+        moveCursor(x_, y_);
+        for (int i = 0; i < shown; ++i) {
+            const bool mark = i == 0 && first > 0;
+            setBackground(!mark && first + i < untouched_ ? 7 : w_.background);
+            if (mark)
+                consoleWriteRun(1, moreLeft);
+            else
+                echo(buffer_[static_cast<std::size_t>(first + i)]);
+        }
+        setBackground(w_.background);
+        if (count_ < limit_) {
+            drawFieldCursor(w_);
+        } else {
+            // Nothing more can be typed: the cell stays a steady filler.
+            consoleWriteRun(1, filler);
+            moveCursor(x_ + shown, y_);
+        }
+        if (shown + 1 < fieldWidth_) {
+            setForeground(15);
+            moveCursor(x_ + shown + 1, y_);
+            consoleWriteRun(fieldWidth_ - shown - 1, filler);
+            setForeground(w_.textColour);
+            moveCursor(x_ + shown, y_);
+        }
+    }
+
     Window& w_;
     const int x_, y_;
     const int room_;
@@ -178,6 +240,10 @@ class OpenField {
     const std::string savedBuffer_;
     const bool hasInitial_;
     const std::string initial_;
+    const FieldRules rules_;
+    const bool long_;    // the initial text is longer than the field's storage
+    const int limit_;    // where typing stops
+    int untouched_ = 0;  // a long value's characters kept from the start
     // Characters in the field; the next one goes to buffer_[count_] and the
     // cursor stands at column x_ + count_.
     int count_ = 0;
@@ -186,9 +252,9 @@ class OpenField {
 }  // namespace
 
 int editField(Window& w, int x, int y, int fieldWidth, std::span<char> buffer,
-              const char* initialText) {
+              const char* initialText, FieldRules rules) {
     if (buffer.size() < 2) return 0;
-    OpenField field(w, x, y, fieldWidth, buffer, initialText);
+    OpenField field(w, x, y, fieldWidth, buffer, initialText, rules);
     field.open();
     while (true) {
         field.showCursor();
@@ -208,9 +274,9 @@ int editField(Window& w, int x, int y, int fieldWidth, std::span<char> buffer,
 void (*fieldEnterWatcher)(int y, std::string_view shown, std::string_view typed) = nullptr;
 
 int editChangedField(Window& w, int x, int y, int fieldWidth, std::span<char> buffer,
-                     const char* initialText) {
+                     const char* initialText, FieldRules rules) {
     const std::string shown(visiblePart(initialText ? std::string_view(initialText) : ""));
-    if (editField(w, x, y, fieldWidth, buffer, initialText) != 1) return 0;
+    if (editField(w, x, y, fieldWidth, buffer, initialText, rules) != 1) return 0;
     const std::string_view typed =
         visiblePart(std::string_view(buffer.data(), strnlen(buffer.data(), buffer.size())));
     if (fieldEnterWatcher) fieldEnterWatcher(y, shown, typed);
