@@ -25,7 +25,7 @@ ExitView exitViewAfterRun() {
 }
 
 void resetProgramState(std::unique_ptr<Backend> backend) {
-    installBackend(std::move(backend));
+    resetConsole(std::move(backend));
     resetConfigStore();
     resetEditorState();
     resetFieldEditorState();
