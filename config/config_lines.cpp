@@ -15,10 +15,13 @@
 #include <string>
 
 #include "config/config_file.h"
+#include "config/store_state.h"
 
-ConfigLines configLines;
-std::int16_t newUserPending = 0;
-std::int16_t newUserIndex = 0;
+StoreState storeState;
+ConfigLines& configLines = storeState.configLines;
+std::int16_t& newUserPending = storeState.newUserPending;
+std::int16_t& newUserIndex = storeState.newUserIndex;
+RewriteWatcher& rewriteWatcher = storeState.rewriteWatcher;
 
 namespace {
 
@@ -264,8 +267,6 @@ StoreOutcome writeConfig(std::string_view newUserBlock) {
     return failure(std::move(*alert));
 }
 
-void (*rewriteWatcher)(Rewrite why, int line) = nullptr;
-
 int firstLine() {
     return lineAtOrAfter(configLines, 0);
 }
@@ -451,9 +452,5 @@ void releaseConfigTable() noexcept {
 }
 
 void resetConfigStore() {
-    configLines = ConfigLines{};
-    newUserPending = 0;
-    newUserIndex = 0;
-    rewriteWatcher = nullptr;
-    forgetLoadedFile();
+    storeState = StoreState{};
 }
