@@ -28,9 +28,8 @@ void resetProgramState(std::unique_ptr<Backend> backend) {
     resetConsole(std::move(backend));
     resetConfigStore();
     resetEditorState();
-    resetFieldEditorState();
+    resetUiState();
     currentUser = UserRecord{};
-    failNextAllocations(0);
     exitView = ExitView::cleared;
     resetAfterRunReport();
 }

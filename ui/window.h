@@ -52,6 +52,10 @@ std::unique_ptr<T> tryAllocate();
 void failNextAllocations(int count);
 bool allocationFails();
 
+// The UI kit as a fresh start has it: no allocation made to fail, no input
+// masked, no watcher set.
+void resetUiState();
+
 template <typename T>
 std::unique_ptr<T> tryAllocate() {
     if (allocationFails()) return nullptr;
