@@ -29,7 +29,6 @@ void resetProgramState(std::unique_ptr<Backend> backend) {
     resetConfigStore();
     resetEditorState();
     resetUiState();
-    currentUser = UserRecord{};
     exitView = ExitView::cleared;
     resetAfterRunReport();
 }

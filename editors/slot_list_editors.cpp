@@ -8,6 +8,7 @@
 #include "config/config_lines.h"
 #include "config/line_helpers.h"
 #include "console/console.h"
+#include "editors/editor_state.h"
 #include "editors/editors.h"
 #include "editors/value_text.h"
 #include "ui/click_map.h"
@@ -103,12 +104,6 @@ constexpr SlotListKind shiftKeyKind{
 };
 
 constexpr int firstListRow = 3;
-
-// Program-wide slot tables, filled anew at every opening. A slot holds the
-// text of its width; one read longer is held whole.
-std::array<ValueText<28>, 20> moodSlots;
-std::array<ValueText<65>, 20> originSlots;
-std::array<ValueText<77>, 10> shiftKeySlots;
 
 // Where a listed slot's line is, and whether it goes back on leaving: only a
 // value the user accepted with Enter (and the forced first mood) is written,
@@ -261,11 +256,11 @@ class SlotList {
 }  // namespace
 
 void runMoodEditor() {
-    SlotList(moodKind, moodSlots).run();
+    SlotList(moodKind, editorState.moodSlots).run();
 }
 void runOriginEditor() {
-    SlotList(originKind, originSlots).run();
+    SlotList(originKind, editorState.originSlots).run();
 }
 void runShiftKeyEditor() {
-    SlotList(shiftKeyKind, shiftKeySlots).run();
+    SlotList(shiftKeyKind, editorState.shiftKeySlots).run();
 }

@@ -9,8 +9,9 @@
 
 #include "config/config_lines.h"
 #include "config/line_helpers.h"
+#include "editors/editor_state.h"
 
-UserRecord currentUser;
+UserRecord& currentUser = editorState.currentUser;
 
 namespace {
 
