@@ -5,6 +5,7 @@
 #include <new>
 #include <vector>
 
+#include "app/app_state.h"
 #include "app/config_messages.h"
 #include "app/main_menu.h"
 #include "config/config_lines.h"
@@ -16,8 +17,10 @@
 #include "ui/splash.h"
 #include "ui/window.h"
 
+AppState appState;
+
 namespace {
-ExitView exitView = ExitView::cleared;
+ExitView& exitView = appState.exitView;
 }
 
 ExitView exitViewAfterRun() {
@@ -29,8 +32,7 @@ void resetProgramState(std::unique_ptr<Backend> backend) {
     resetConfigStore();
     resetEditorState();
     resetUiState();
-    exitView = ExitView::cleared;
-    resetAfterRunReport();
+    appState = AppState{};
 }
 
 void runInstallRoad() {
