@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr const char* configName = "cv.cfg";
 constexpr const char* newName = "new.cfg";
 constexpr const char* backupName = "backup.cfg";
 // The next backup is made complete under this name before it replaces

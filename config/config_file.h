@@ -9,6 +9,9 @@
 #include <string>
 #include <string_view>
 
+// The configuration file, in the current directory.
+constexpr const char* configName = "cv.cfg";
+
 class FileDescriptor {
   public:
     explicit FileDescriptor(int fd) : fd_(fd) {}

@@ -25,7 +25,6 @@ RewriteWatcher& rewriteWatcher = storeState.rewriteWatcher;
 
 namespace {
 
-constexpr const char* configName = "cv.cfg";
 constexpr char endOfFile = 0x1A;  // Ctrl-Z
 
 // What makes the run end with the message.
