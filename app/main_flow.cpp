@@ -50,7 +50,7 @@ int runProgram() {
     showSplash();
 
     int choice = 1;
-    WindowPtr window = openWindow(14, 8, 66, 13, 15, 7, 1, "Varnoset 1.01 ", 13);
+    WindowPtr window = openWindow(14, 8, 66, 13, 15, 7, 1, programCaption, 13);
     if (!window) fatalAlert("Memory allocation error");
     drawFrame(*window);
     choice = chooseButton(*window, "Edit Cv.cfg", "1st Time Install", 1);

@@ -46,7 +46,7 @@ constexpr SlotListKind moodKind{
     .keywordLines = 2,
     .prefix = "Mood ",
     .lineMark = "Mood ",
-    .forcedFirst = "I Love VNS 1.01\n",
+    .forcedFirst = "I Love VNS " VARNOSET_VERSION "\n",
     .left = 21,
     .top = 1,
     .right = 55,

@@ -28,6 +28,9 @@ struct Window {
 
 using WindowPtr = std::unique_ptr<Window>;
 
+// The caption of the program's own windows: its name and version, and a blank.
+constexpr std::string_view programCaption = "Varnoset " VARNOSET_VERSION " ";
+
 // Null when the record cannot be allocated.
 WindowPtr openWindow(int left, int top, int right, int bottom, int textColour, int background,
                      int frameColour, std::string_view caption, int captionLength);
