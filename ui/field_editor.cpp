@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "config/line_helpers.h"
 #include "console/console.h"
 #include "ui/ui_state.h"
 #include "ui/window.h"
@@ -173,7 +174,7 @@ class OpenField {
     }
 
     void type(int key) {
-        if (rules_.refusesBlanks && (key == ' ' || key == '\t')) {
+        if (rules_.refusesBlanks && isBlank(static_cast<char>(key))) {
             consoleWrite("\a");
             return;
         }
