@@ -29,7 +29,7 @@ struct SlotListKind {
     std::string_view forcedFirst;  // the first slot's text on opening, if any
     int left, top, right, bottom;
     std::string_view caption;
-    int captionLength;
+    int captionLength;  // the width it is centred in (Window)
     int listColumn;
     // The list's bar (a ListBar of these widths): blanks under the bar drawn
     // on opening and by a move, and over the row the bar leaves.

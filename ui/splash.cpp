@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr int captionLength = 13;
+constexpr int captionLength = 13;  // one short of the caption, as declared
 
 // The name in letters four rows high (42 columns): a capital V, then small
 // letters whose tops are the underscores of the first row. Then the version
