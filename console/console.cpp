@@ -15,7 +15,7 @@ ScreenImage& screenCells = consoleState.screenCells;
 
 namespace {
 
-// The console's own units say state for it.
+// Short for the console state within this unit.
 ConsoleState& state = consoleState;
 
 std::size_t cellIndex(int x, int y) {
