@@ -7,6 +7,7 @@
 #include <climits>
 #include <string>
 
+#include "app/app_state.h"
 #include "config/config_file.h"
 #include "config/config_lines.h"
 #include "console/console.h"
@@ -33,14 +34,8 @@ struct FileMark {
     }
 };
 
-enum class Report { none, saved, saveFailed, noConfig };
-
-struct AfterRun {
-    Report report = Report::none;
-    std::string alert;        // the failed save's, whole
-    std::string editsLeftIn;  // the file the failed save left its edits in
-};
-AfterRun afterRun;
+using Report = AfterRunReport::Report;
+AfterRunReport& afterRun = appState.afterRun;
 
 }  // namespace
 
@@ -99,11 +94,5 @@ void reportAfterRun(std::FILE* err) {
         case Report::none:
             break;
     }
-    resetAfterRunReport();
-}
-
-void resetAfterRunReport() {
-    afterRun.report = Report::none;
-    afterRun.editsLeftIn.clear();
-    afterRun.alert.clear();
+    afterRun = AfterRunReport{};  // said once
 }

@@ -19,5 +19,3 @@ void saveConfig(std::string_view newUserBlock);
 // left is), or which directory held no cv.cfg. Nothing for a run that came
 // to neither. Allocates nothing, so it can follow memory running out.
 void reportAfterRun(std::FILE* err);
-// Forgets what the last run had to say, as at program start.
-void resetAfterRunReport();

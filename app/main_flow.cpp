@@ -5,6 +5,7 @@
 #include <new>
 #include <vector>
 
+#include "app/app_state.h"
 #include "app/config_messages.h"
 #include "app/main_menu.h"
 #include "config/config_lines.h"
@@ -16,8 +17,10 @@
 #include "ui/splash.h"
 #include "ui/window.h"
 
+AppState appState;
+
 namespace {
-ExitView exitView = ExitView::cleared;
+ExitView& exitView = appState.exitView;
 }
 
 ExitView exitViewAfterRun() {
@@ -25,14 +28,11 @@ ExitView exitViewAfterRun() {
 }
 
 void resetProgramState(std::unique_ptr<Backend> backend) {
-    installBackend(std::move(backend));
+    resetConsole(std::move(backend));
     resetConfigStore();
     resetEditorState();
-    resetFieldEditorState();
-    currentUser = UserRecord{};
-    failNextAllocations(0);
-    exitView = ExitView::cleared;
-    resetAfterRunReport();
+    resetUiState();
+    appState = AppState{};
 }
 
 void runInstallRoad() {
@@ -50,7 +50,7 @@ int runProgram() {
     showSplash();
 
     int choice = 1;
-    WindowPtr window = openWindow(14, 8, 66, 13, 15, 7, 1, "Varnoset 1.01 ", 13);
+    WindowPtr window = openWindow(14, 8, 66, 13, 15, 7, 1, programCaption, 13);
     if (!window) fatalAlert("Memory allocation error");
     drawFrame(*window);
     choice = chooseButton(*window, "Edit Cv.cfg", "1st Time Install", 1);

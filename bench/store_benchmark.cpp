@@ -14,6 +14,7 @@
 #include <sstream>
 #include <string>
 
+#include "app/main_flow.h"
 #include "config/config_lines.h"
 #include "console/console.h"
 #include "console/headless_backend.h"
@@ -76,8 +77,7 @@ void writeFile(const std::string& bytes) {
 }
 
 void startStore() {
-    installBackend(std::make_unique<HeadlessBackend>());
-    resetConfigStore();
+    resetProgramState(std::make_unique<HeadlessBackend>());
 }
 
 void syncPath(const char* path, int flags) {

@@ -12,9 +12,10 @@
 #include <memory>
 #include <vector>
 
+#include "config/store_state.h"
+
 namespace {
 
-constexpr const char* configName = "cv.cfg";
 constexpr const char* newName = "new.cfg";
 constexpr const char* backupName = "backup.cfg";
 // The next backup is made complete under this name before it replaces
@@ -26,33 +27,6 @@ constexpr const char* linkedNewName = "/.cv.cfg.new";
 constexpr const char* linkedNewSaid = "the link's .cv.cfg.new";
 // An alert is said on the top row, in at most this many columns.
 constexpr std::size_t alertWidth = 79;
-
-// The file the load read, through the link. The save replaces this file and
-// only while it is as it was read.
-struct LoadedFile {
-    bool known = false;
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    timespec modified{};
-    mode_t mode = 0644;
-
-    void remember(const struct stat& st) {
-        known = true;
-        device = st.st_dev;
-        inode = st.st_ino;
-        size = st.st_size;
-        modified = st.st_mtim;
-        mode = st.st_mode & 07777;
-    }
-    // True when st is the file read, still as it was read.
-    bool isUnchanged(const struct stat& st) const {
-        return known && S_ISREG(st.st_mode) && st.st_dev == device && st.st_ino == inode &&
-               st.st_size == size && st.st_mtim.tv_sec == modified.tv_sec &&
-               st.st_mtim.tv_nsec == modified.tv_nsec;
-    }
-};
-LoadedFile loadedFile;
 
 // Which file the save wrote, by device and inode. The file is held open
 // until the check is done: a closed file that another user removed could
@@ -306,7 +280,7 @@ Lookup findLoadedFile(SaveTarget& target) {
         target.path = resolved.get();
     }
     if (stat(target.path.c_str(), &target.st) != 0) return lookupFailure();
-    return loadedFile.isUnchanged(target.st) ? Lookup::found : Lookup::changed;
+    return storeState.loadedFile.isUnchanged(target.st) ? Lookup::found : Lookup::changed;
 }
 
 bool inOwnGroups(gid_t group) {
@@ -353,14 +327,14 @@ std::optional<std::string> makeBackup(TemporaryFile& file, const SaveTarget& tar
             file.keep();  // someone else's by now
             return std::string(backupTempName) + " is not cv.cfg's link";
         }
-        changed = !loadedFile.isUnchanged(st);
+        changed = !storeState.loadedFile.isUnchanged(st);
         return std::nullopt;
     }
     const FileDescriptor fd(
         open(target.path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (fd.get() < 0) return reason(configName, errno);
     if (fstat(fd.get(), &st) != 0) return reason(configName, errno);
-    changed = !loadedFile.isUnchanged(st);
+    changed = !storeState.loadedFile.isUnchanged(st);
     if (changed) return std::nullopt;
     const auto bytes = readWholeFile(fd.get(), static_cast<std::size_t>(st.st_size));
     if (!bytes) return reason(configName, errno);
@@ -371,7 +345,8 @@ std::optional<std::string> makeBackup(TemporaryFile& file, const SaveTarget& tar
 // removed: an alert names it.
 std::optional<std::string> writeEdits(std::string_view bytes, const std::string& name) {
     TemporaryFile file;
-    if (auto error = createAndFill(file, name, name, bytes, loadedFile.mode)) return error;
+    if (auto error = createAndFill(file, name, name, bytes, storeState.loadedFile.mode))
+        return error;
     file.keep();
     syncDirectory(".");
     return std::nullopt;
@@ -503,7 +478,7 @@ std::optional<std::string> save(std::string_view bytes) {
             // names what is left.
             oldLeft = errno;
             written.keep();
-        } else if (!looked || !loadedFile.isUnchanged(st)) {
+        } else if (!looked || !storeState.loadedFile.isUnchanged(st)) {
             if (renameat2(AT_FDCWD, written.path().c_str(), AT_FDCWD, target.path.c_str(),
                           RENAME_EXCHANGE) != 0) {
                 written.keep();
@@ -555,7 +530,7 @@ std::optional<std::string> save(std::string_view bytes) {
         }
         return unchecked + edits;
     }
-    loadedFile.remember(st);
+    storeState.loadedFile.remember(st);
     const bool configTaken = st.st_uid != target.st.st_uid;
     struct stat older {};
     struct stat next {};
@@ -614,11 +589,7 @@ std::optional<std::string> readWholeFile(int fd, std::size_t limit) {
 }
 
 void rememberLoadedFile(const struct stat& st) {
-    loadedFile.remember(st);
-}
-
-void forgetLoadedFile() {
-    loadedFile = LoadedFile{};
+    storeState.loadedFile.remember(st);
 }
 
 std::optional<std::string> replaceConfigFile(std::string_view bytes) {

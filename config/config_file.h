@@ -9,6 +9,9 @@
 #include <string>
 #include <string_view>
 
+// The configuration file, in the current directory.
+constexpr const char* configName = "cv.cfg";
+
 class FileDescriptor {
   public:
     explicit FileDescriptor(int fd) : fd_(fd) {}
@@ -27,7 +30,6 @@ std::optional<std::string> readWholeFile(int fd, std::size_t limit);
 
 // The load read this file (through the link, where cv.cfg is one).
 void rememberLoadedFile(const struct stat& st);
-void forgetLoadedFile();
 
 // Replaces the loaded file with bytes and rotates the backup. Returns the
 // alert to show, if any; every alert ends the run with status 1.

@@ -15,14 +15,16 @@
 #include <string>
 
 #include "config/config_file.h"
+#include "config/store_state.h"
 
-ConfigLines configLines;
-std::int16_t newUserPending = 0;
-std::int16_t newUserIndex = 0;
+StoreState storeState;
+ConfigLines& configLines = storeState.configLines;
+std::int16_t& newUserPending = storeState.newUserPending;
+std::int16_t& newUserIndex = storeState.newUserIndex;
+RewriteWatcher& rewriteWatcher = storeState.rewriteWatcher;
 
 namespace {
 
-constexpr const char* configName = "cv.cfg";
 constexpr char endOfFile = 0x1A;  // Ctrl-Z
 
 // What makes the run end with the message.
@@ -264,8 +266,6 @@ StoreOutcome writeConfig(std::string_view newUserBlock) {
     return failure(std::move(*alert));
 }
 
-void (*rewriteWatcher)(Rewrite why, int line) = nullptr;
-
 int firstLine() {
     return lineAtOrAfter(configLines, 0);
 }
@@ -451,9 +451,5 @@ void releaseConfigTable() noexcept {
 }
 
 void resetConfigStore() {
-    configLines = ConfigLines{};
-    newUserPending = 0;
-    newUserIndex = 0;
-    rewriteWatcher = nullptr;
-    forgetLoadedFile();
+    storeState = StoreState{};
 }

@@ -19,9 +19,10 @@ struct ConfigLines {
     std::vector<ConfigLine> lines;
 };
 
-extern ConfigLines configLines;
-extern std::int16_t newUserPending;
-extern std::int16_t newUserIndex;
+// The table and the pending new user block, in the store's state value.
+extern ConfigLines& configLines;
+extern std::int16_t& newUserPending;
+extern std::int16_t& newUserIndex;
 
 // The most pieces a file may have: lineCount counts them plus one in 16 bits.
 constexpr int maxLinePieces = 32766;
@@ -112,7 +113,8 @@ enum class Rewrite {
     lineEnded,   // a last line given the newline a block after it needs
     fieldAdded,  // missing field lines added at the end of a cut-short block
 };
-extern void (*rewriteWatcher)(Rewrite why, int line);
+using RewriteWatcher = void (*)(Rewrite why, int line);
+extern RewriteWatcher& rewriteWatcher;
 
 // The entries a line of this length takes, as the load splits it.
 int entriesFor(std::size_t length);

@@ -46,7 +46,7 @@ std::size_t skipToAlnum(std::string_view text, std::size_t position) {
 }
 
 std::size_t skipBlanks(std::string_view text, std::size_t position) {
-    return skipTo(text, position, [](unsigned char c) { return c != ' ' && c != '\t'; });
+    return skipTo(text, position, [](unsigned char c) { return !isBlank(static_cast<char>(c)); });
 }
 
 std::string_view keywordText(Keyword keyword) {
@@ -67,15 +67,6 @@ std::string_view keywordText(Keyword keyword) {
     return "Desc";
 }
 
-namespace {
-bool isBlank(char c) {
-    return c == ' ' || c == '\t';
-}
-bool isDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-}  // namespace
-
 bool isKeywordText(std::string_view text, Keyword keyword) {
     const std::string_view lead = keyword == Keyword::colours ? " \t%" : " \t";
     text.remove_prefix(std::min(text.find_first_not_of(lead), text.size()));
@@ -86,10 +77,10 @@ bool isKeywordText(std::string_view text, Keyword keyword) {
         case Keyword::user:
             return !text.empty() && isBlank(text[0]);
         case Keyword::shiftKey:
-            return text.empty() || !isDigit(text[0]);
+            return text.empty() || !isDecimalDigit(text[0]);
         case Keyword::colours: {
             const std::size_t digit = std::min(text.find_first_not_of(" \t"), text.size());
-            return digit > 0 && digit < text.size() && isDigit(text[digit]);
+            return digit > 0 && digit < text.size() && isDecimalDigit(text[digit]);
         }
         default:
             return text.empty() || isBlank(text[0]) || text[0] == '\n';

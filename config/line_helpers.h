@@ -27,6 +27,14 @@ std::size_t skipToAlnum(std::string_view text, std::size_t position);
 // tab; when the text ends first, the position just before that end.
 std::size_t skipBlanks(std::string_view text, std::size_t position);
 
+// A blank of the file's lines: a space or a tab.
+constexpr bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+constexpr bool isDecimalDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
 // The keywords whose lines the editors look for.
 enum class Keyword { mood, origin, shiftKey, user, colours, desc };
 std::string_view keywordText(Keyword keyword);

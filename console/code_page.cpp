@@ -8,35 +8,23 @@
 #include <cstring>
 
 #include "console/console.h"
+#include "console/console_state.h"
 #include "console/cp437.h"
 
 namespace {
 
 constexpr std::array<int, 9> codePages = {437, 850, 852, 857, 860, 863, 865, 866, 1125};
 
-struct ReverseEntry {
-    char32_t codePoint;
-    std::uint8_t byte;
-};
-
-struct CodePage {
-    int number = defaultCodePage;
-    // The upper half; the lower one is ASCII and 437's control glyphs in all.
-    std::array<char32_t, 128> upper{};
-    std::array<ReverseEntry, 128> reverse{};  // by code point
-    std::size_t reverseCount = 0;
-};
-
 // 437 stays built in: the program's own drawing needs it whatever code
 // pages the C library has.
-CodePage builtIn437() {
-    CodePage page;
+FileCodePage builtIn437() {
+    FileCodePage page;
     for (int b = 0; b < 128; ++b)
         page.upper[b] = cp437ToCodePoint(static_cast<std::uint8_t>(128 + b));
     return page;
 }
 
-void buildReverse(CodePage& page) {
+void buildReverse(FileCodePage& page) {
     page.reverseCount = 0;
     for (int b = 0; b < 128; ++b) {
         const char32_t cp = page.upper[b];
@@ -48,18 +36,10 @@ void buildReverse(CodePage& page) {
     // Not stable_sort: its buffer would be allocated before main, where
     // running out cannot be caught. The byte orders equal code points.
     std::sort(page.reverse.begin(), page.reverse.begin() + page.reverseCount,
-              [](const ReverseEntry& a, const ReverseEntry& b) {
+              [](const FileCodePage::ReverseEntry& a, const FileCodePage::ReverseEntry& b) {
                   return a.codePoint != b.codePoint ? a.codePoint < b.codePoint : a.byte < b.byte;
               });
 }
-
-CodePage makeDefault() {
-    CodePage page = builtIn437();
-    buildReverse(page);
-    return page;
-}
-
-CodePage current = makeDefault();
 
 struct CodePointRange {
     char32_t first, last;
@@ -83,7 +63,7 @@ bool isLetterCodePoint(char32_t cp) {
 }
 
 // Each upper-half byte through iconv; 0 where the code page maps none.
-bool readFromIconv(int number, CodePage& page, std::string& error) {
+bool readFromIconv(int number, FileCodePage& page, std::string& error) {
     const std::string name = "CP" + std::to_string(number);
     iconv_t converter = ::iconv_open("UTF-32LE", name.c_str());
     if (converter == reinterpret_cast<iconv_t>(-1)) {
@@ -112,6 +92,12 @@ bool readFromIconv(int number, CodePage& page, std::string& error) {
 
 }  // namespace
 
+FileCodePage builtInCodePage() {
+    FileCodePage page = builtIn437();
+    buildReverse(page);
+    return page;
+}
+
 std::span<const int> knownCodePages() {
     return codePages;
 }
@@ -132,21 +118,21 @@ bool selectFileCodePage(int number, std::string& error) {
             "unknown code page " + std::to_string(number) + " (known: " + knownCodePageList() + ")";
         return false;
     }
-    CodePage page = builtIn437();
+    FileCodePage page = builtIn437();
     page.number = number;
     if (number != defaultCodePage && !readFromIconv(number, page, error)) return false;
     buildReverse(page);
-    current = page;
+    consoleState.codePage = page;
     return true;
 }
 
 int fileCodePage() {
-    return current.number;
+    return consoleState.codePage.number;
 }
 
 char32_t fileByteToCodePoint(std::uint8_t byte) {
     if (byte < 128) return cp437ToCodePoint(byte);
-    const char32_t cp = current.upper[byte - 128];
+    const char32_t cp = consoleState.codePage.upper[byte - 128];
     return cp != 0 ? cp : cp437ToCodePoint(byte);
 }
 
@@ -154,17 +140,17 @@ int typedFileByte(char32_t codePoint) {
     if (codePoint < 0x80) return static_cast<int>(codePoint);
     // Private use: the keyboard protocol's own keys (F13, media keys), no text.
     if (codePoint >= 0xE000 && codePoint <= 0xF8FF) return -1;
-    const auto end = current.reverse.begin() + current.reverseCount;
-    const auto it =
-        std::lower_bound(current.reverse.begin(), end, codePoint,
-                         [](const ReverseEntry& e, char32_t cp) { return e.codePoint < cp; });
+    const auto end = consoleState.codePage.reverse.begin() + consoleState.codePage.reverseCount;
+    const auto it = std::lower_bound(
+        consoleState.codePage.reverse.begin(), end, codePoint,
+        [](const FileCodePage::ReverseEntry& e, char32_t cp) { return e.codePoint < cp; });
     if (it != end && it->codePoint == codePoint) return it->byte;
     return refusedCharacter;
 }
 
 bool isFileLetter(std::uint8_t byte) {
     if (byte < 128) return isLetterCodePoint(byte);
-    return isLetterCodePoint(current.upper[byte - 128]);
+    return isLetterCodePoint(consoleState.codePage.upper[byte - 128]);
 }
 
 char32_t cellCodePoint(std::uint8_t byte, bool fileText) {

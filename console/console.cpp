@@ -8,25 +8,15 @@
 #include <string>
 #include <vector>
 
-ScreenImage screenCells{};
+#include "console/console_state.h"
+
+ConsoleState consoleState;
+ScreenImage& screenCells = consoleState.screenCells;
 
 namespace {
 
-struct ConsoleState {
-    std::uint8_t attribute = 0x07;
-    TextWindow window{1, 1, screenColumns, screenRows};
-    int cursorColumn = 1;  // absolute
-    int cursorRow = 1;
-    int shape = 2;
-    bool fileText = false;  // what is written now is the file's text
-    int pendingScan = -1;   // second half of an extended key
-    // The rest of the keys a click stands for, a handful. A vector: unlike a
-    // deque it allocates nothing when made, before main could catch it.
-    std::vector<int> clickKeys;
-};
-
-ConsoleState state;
-std::unique_ptr<Backend> backend;
+// Short for the console state within this unit.
+ConsoleState& state = consoleState;
 
 std::size_t cellIndex(int x, int y) {
     return static_cast<std::size_t>((y - 1) * screenColumns + (x - 1));
@@ -36,10 +26,10 @@ std::size_t cellOffset(int x, int y) {
 }
 
 void present(InputMeaning::Place rest = {}) {
-    if (!backend) return;
+    if (!state.backend) return;
     if (rest.column < 1 || rest.column > screenColumns || rest.row < 1 || rest.row > screenRows)
         rest = {state.cursorColumn, state.cursorRow};
-    backend->present(screenCells, rest.column, rest.row, state.shape);
+    state.backend->present(screenCells, rest.column, rest.row, state.shape);
 }
 
 void blankRow(int row, int left, int right, std::uint8_t attribute) {
@@ -67,7 +57,7 @@ void scrollUp(const TextWindow& w, std::uint8_t attribute) {
 void putCharacter(std::uint8_t c, const TextWindow& w, bool keepAttribute, bool newlineReturns) {
     switch (c) {
         case '\a':
-            if (backend) backend->bell();
+            if (state.backend) state.backend->bell();
             return;
         case '\b':
             if (state.cursorColumn > w.left) --state.cursorColumn;
@@ -116,23 +106,30 @@ bool validRect(int left, int top, int right, int bottom) {
 
 }  // namespace
 
-void installBackend(std::unique_ptr<Backend> newBackend) {
-    backend = std::move(newBackend);
-    state = ConsoleState{};
-    screenCells.fill(0);
-    screenCells.fileText.fill(false);
-    for (std::size_t i = 0; i < screenCells.size(); i += 2) {
-        screenCells[i] = ' ';
-        screenCells[i + 1] = 0x07;
+ScreenImage ConsoleState::blankScreenImage() {
+    ScreenImage cells{};
+    for (std::size_t i = 0; i < cells.size(); i += 2) {
+        cells[i] = ' ';
+        cells[i + 1] = 0x07;
     }
+    return cells;
+}
+
+void installBackend(std::unique_ptr<Backend> newBackend) {
+    state.backend = std::move(newBackend);
+}
+
+void resetConsole(std::unique_ptr<Backend> newBackend) {
+    state = ConsoleState{};
+    state.backend = std::move(newBackend);
 }
 
 Backend* activeBackend() {
-    return backend.get();
+    return state.backend.get();
 }
 
 void leaveConsole(ExitView view) {
-    if (backend) backend->leave(screenCells, view);
+    if (state.backend) state.backend->leave(screenCells, view);
 }
 
 void endProgram(int status, ExitView view) {
@@ -269,11 +266,11 @@ int readKey(const InputMeaning& meaning) {
         key = state.clickKeys.front();
         state.clickKeys.erase(state.clickKeys.begin());
     } else {
-        if (!backend) endProgram(1, ExitView::keepTopRow);
+        if (!state.backend) endProgram(1, ExitView::keepTopRow);
         present(meaning.cursorRest());
         // A plain NUL would read as the start of an extended key: drop it.
         while (key == 0) {
-            key = backend->nextKey();
+            key = state.backend->nextKey();
             if (isHighAlt(key)) {
                 const int digit = (key >> 12) & 7;
                 key = meaning.altDigitsAreFunctionKeys() ? extendedKey | (scan::f1 + digit - 1)
@@ -283,7 +280,7 @@ int readKey(const InputMeaning& meaning) {
             if (key & refusedCharacter) {
                 // A field rings for a character its file cannot hold; a paste
                 // brings one of them however many it held.
-                if (meaning.takesPaste()) backend->bell();
+                if (meaning.takesPaste()) state.backend->bell();
                 key = 0;
                 continue;
             }
@@ -322,16 +319,16 @@ int cursorShape() {
 }
 
 void speakerOn(int hertz) {
-    if (backend) backend->tone(hertz);
+    if (state.backend) state.backend->tone(hertz);
 }
 
 void speakerOff() {
-    if (backend) backend->silence();
+    if (state.backend) state.backend->silence();
 }
 
 void pauseMs(int milliseconds) {
     present();
-    if (backend) backend->pause(milliseconds);
+    if (state.backend) state.backend->pause(milliseconds);
 }
 
 void printStdout(const char* format, ...) {

@@ -25,7 +25,8 @@ struct ScreenImage : std::array<std::uint8_t, screenBytes> {
     std::array<bool, screenCellCount> fileText{};
     bool operator==(const ScreenImage&) const = default;
 };
-extern ScreenImage screenCells;
+// The console's cells, in its state value.
+extern ScreenImage& screenCells;
 
 // Extended keys travel through the backend as one value: extendedKey | scan.
 constexpr int extendedKey = 0x100;
@@ -128,8 +129,11 @@ class Backend {
 };
 
 // Installs the backend that presents the screen (none: output goes nowhere and
-// keys end the run). Resets the console state to that of a fresh start.
+// keys end the run); the rest of the console stays as it is.
 void installBackend(std::unique_ptr<Backend> backend);
+// The console as a fresh start has it (the cells, the cursor, the file's code
+// page 437), on backend.
+void resetConsole(std::unique_ptr<Backend> backend);
 Backend* activeBackend();
 void leaveConsole(ExitView view);
 

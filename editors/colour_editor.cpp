@@ -37,10 +37,6 @@ struct Schemes {
     int firstShown = 0;  // the scheme on the list's top row
 };
 
-bool isDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
 int lineOf(const Schemes& s, int scheme) {
     return s.lines[static_cast<std::size_t>(scheme)];
 }
@@ -64,9 +60,9 @@ std::array<ColourText, colourCount> readColours(std::string_view line) {
     std::size_t position = 0;
     for (ColourText& text : colours) {
         text = {' ', ' ', ' '};
-        while (position < line.size() && !isDigit(line[position])) ++position;
+        while (position < line.size() && !isDecimalDigit(line[position])) ++position;
         std::size_t digits = 0;
-        while (position < line.size() && isDigit(line[position])) {
+        while (position < line.size() && isDecimalDigit(line[position])) {
             if (digits < text.size()) text[digits++] = line[position];
             ++position;
         }
@@ -91,7 +87,7 @@ FixedText<nameLength + 1> readName(std::string_view line) {
 int attributeOf(const ColourText& text) {
     int value = 0;
     for (char c : text)
-        if (isDigit(c)) value = value * 10 + (c - '0');
+        if (isDecimalDigit(c)) value = value * 10 + (c - '0');
     return value & 0xFF;
 }
 

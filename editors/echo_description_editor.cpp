@@ -11,6 +11,7 @@
 #include "config/line_helpers.h"
 #include "console/console.h"
 #include "editors/echo_line.h"
+#include "editors/editor_state.h"
 #include "editors/editors.h"
 #include "editors/value_text.h"
 #include "ui/chooser.h"
@@ -31,6 +32,9 @@ constexpr int idColumn = 7;
 constexpr int cyan = 3;
 constexpr std::size_t idLength = 20, descriptionLength = 30, groupLength = 20;
 
+}  // namespace
+
+// One opening of the editor.
 struct EchoEditor {
     Window* window = nullptr;
     // A value read longer than its limit is held whole.
@@ -42,13 +46,12 @@ struct EchoEditor {
     int currentEntry = 0;
 };
 
-// The editor that is open, for moveDescHighlight; null at all other times.
-EchoEditor* openEditor = nullptr;
+namespace {
 
 class OpenEditorScope {
   public:
-    explicit OpenEditorScope(EchoEditor& editor) { openEditor = &editor; }
-    ~OpenEditorScope() { openEditor = nullptr; }
+    explicit OpenEditorScope(EchoEditor& editor) { editorState.openEditor = &editor; }
+    ~OpenEditorScope() { editorState.openEditor = nullptr; }
     OpenEditorScope(const OpenEditorScope&) = delete;
     OpenEditorScope& operator=(const OpenEditorScope&) = delete;
 };
@@ -258,13 +261,9 @@ void deleteEntry(EchoEditor& e) {
 
 }  // namespace
 
-void forgetOpenEchoEditor() {
-    openEditor = nullptr;
-}
-
 void moveDescHighlight(int direction) {
-    if (!openEditor || openEditor->entryCount == 0) return;
-    EchoEditor& e = *openEditor;
+    if (!editorState.openEditor || editorState.openEditor->entryCount == 0) return;
+    EchoEditor& e = *editorState.openEditor;
     if (direction == 1) {
         if (highlightRow > topRow) {
             unhighlight(e, highlightRow, e.currentEntry);

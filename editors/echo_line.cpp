@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "config/line_helpers.h"
+
 namespace {
 
 constexpr std::size_t idWidth = 20, descriptionWidth = 30, groupWidth = 20;
@@ -10,10 +12,6 @@ constexpr std::size_t layoutBlanks = 11;  // between the id and the description
 // Past this position a lone word is the group of a line written with an
 // empty description.
 constexpr std::size_t loneGroupFrom = 60;
-
-bool isBlank(char c) {
-    return c == ' ' || c == '\t';
-}
 
 struct Word {
     std::size_t start, end;

@@ -1,10 +1,11 @@
 #include "editors/editors.h"
 
-std::int16_t highlightRow = 0;
-std::int16_t activeScheme = 0;
+#include "editors/editor_state.h"
+
+EditorState editorState;
+std::int16_t& highlightRow = editorState.highlightRow;
+std::int16_t& activeScheme = editorState.activeScheme;
 
 void resetEditorState() {
-    highlightRow = 0;
-    activeScheme = 0;
-    forgetOpenEchoEditor();
+    editorState = EditorState{};
 }

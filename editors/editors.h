@@ -4,9 +4,9 @@
 #include <cstdint>
 
 // The highlighted row of whichever list editor is open (window-relative).
-extern std::int16_t highlightRow;
+extern std::int16_t& highlightRow;
 // The colour scheme last found or made active; kept from one opening to the next.
-extern std::int16_t activeScheme;
+extern std::int16_t& activeScheme;
 
 void runMoodEditor();
 void runOriginEditor();
@@ -18,7 +18,5 @@ void runEchoDescriptionEditor();
 // Asks for the first user and makes that block pending; the caller saves.
 void runInstallWizard();
 
-// Program-start state of the editors, for a new run.
+// Program-start state of the editors (currentUser with them), for a new run.
 void resetEditorState();
-// The echo description editor's part of it: no editor open.
-void forgetOpenEchoEditor();

@@ -125,7 +125,7 @@ void runInstallWizard() {
     // A file the next start would refuse is never saved: the run ends first.
     const SampleBlock sample = findSampleBlock();
     if (!sampleFits(sample)) fatalAlert("cv.cfg is full: the new user block cannot be added");
-    WindowPtr window = openWindow(2, 2, 78, 21, 15, 0, 3, "Varnoset 1.01 ", 13);
+    WindowPtr window = openWindow(2, 2, 78, 21, 15, 0, 3, programCaption, 13);
     // Nothing has changed yet: end without touching the file.
     if (!window) fatalAlert("Memory allocation error");
     drawFrame(*window);

@@ -8,6 +8,7 @@
 #include "config/config_lines.h"
 #include "config/line_helpers.h"
 #include "console/console.h"
+#include "editors/editor_state.h"
 #include "editors/editors.h"
 #include "editors/value_text.h"
 #include "ui/click_map.h"
@@ -28,7 +29,7 @@ struct SlotListKind {
     std::string_view forcedFirst;  // the first slot's text on opening, if any
     int left, top, right, bottom;
     std::string_view caption;
-    int captionLength;
+    int captionLength;  // the width it is centred in (Window)
     int listColumn;
     // The list's bar (a ListBar of these widths): blanks under the bar drawn
     // on opening and by a move, and over the row the bar leaves.
@@ -45,7 +46,7 @@ constexpr SlotListKind moodKind{
     .keywordLines = 2,
     .prefix = "Mood ",
     .lineMark = "Mood ",
-    .forcedFirst = "I Love VNS 1.01\n",
+    .forcedFirst = "I Love VNS " VARNOSET_VERSION "\n",
     .left = 21,
     .top = 1,
     .right = 55,
@@ -103,12 +104,6 @@ constexpr SlotListKind shiftKeyKind{
 };
 
 constexpr int firstListRow = 3;
-
-// Program-wide slot tables, filled anew at every opening. A slot holds the
-// text of its width; one read longer is held whole.
-std::array<ValueText<28>, 20> moodSlots;
-std::array<ValueText<65>, 20> originSlots;
-std::array<ValueText<77>, 10> shiftKeySlots;
 
 // Where a listed slot's line is, and whether it goes back on leaving: only a
 // value the user accepted with Enter (and the forced first mood) is written,
@@ -261,11 +256,11 @@ class SlotList {
 }  // namespace
 
 void runMoodEditor() {
-    SlotList(moodKind, moodSlots).run();
+    SlotList(moodKind, editorState.moodSlots).run();
 }
 void runOriginEditor() {
-    SlotList(originKind, originSlots).run();
+    SlotList(originKind, editorState.originSlots).run();
 }
 void runShiftKeyEditor() {
-    SlotList(shiftKeyKind, shiftKeySlots).run();
+    SlotList(shiftKeyKind, editorState.shiftKeySlots).run();
 }

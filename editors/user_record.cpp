@@ -9,8 +9,9 @@
 
 #include "config/config_lines.h"
 #include "config/line_helpers.h"
+#include "editors/editor_state.h"
 
-UserRecord currentUser;
+UserRecord& currentUser = editorState.currentUser;
 
 namespace {
 
@@ -79,7 +80,7 @@ std::int16_t readNumber(std::string_view text) {
     bool negative = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
     long value = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+    for (; i < text.size() && isDecimalDigit(text[i]); ++i)
         value = std::min<long>(value * 10 + (text[i] - '0'), 32768);
     if (negative) value = -value;
     return static_cast<std::int16_t>(std::clamp<long>(value, SHRT_MIN, SHRT_MAX));

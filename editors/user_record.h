@@ -26,7 +26,8 @@ struct UserRecord {
     ValueText<42> replyAddr;
 };
 
-extern UserRecord currentUser;
+// In the editors' state value.
+extern UserRecord& currentUser;
 
 void setUserDefaults(UserRecord& record);
 // The whole block as the save writes it: eleven labelled lines and an empty one.

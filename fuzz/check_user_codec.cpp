@@ -75,10 +75,6 @@ void setField(UserRecord& r, int k, std::string_view text) {
     withField(r, k, [&](auto& f) { f = text; });
 }
 
-bool isBlank(char c) {
-    return c == ' ' || c == '\t';
-}
-
 // The block as text: the table's text before the block line, the block's
 // eleven lines (the "User" line and ten value lines, a long line counted
 // once), and the text after them. Fewer lines when the table ends first, or

@@ -58,10 +58,7 @@ struct WatchedRun {
 };
 
 WatchedRun runWatched(std::vector<int> script) {
-    startHeadless({});
-    auto owned = std::make_unique<Watcher>(std::move(script));
-    Watcher& watcher = *owned;
-    installBackend(std::move(owned));
+    Watcher& watcher = startOn(std::make_unique<Watcher>(std::move(script)));
     WatchedRun run;
     try {
         run.result.status = runProgram();

@@ -4,8 +4,16 @@
 #include <set>
 #include <string>
 
+#include "app/config_messages.h"
+#include "app/main_flow.h"
 #include "app/main_menu.h"
+#include "config/config_lines.h"
+#include "console/code_page.h"
+#include "editors/editors.h"
+#include "editors/user_record.h"
 #include "tests/test_support.h"
+#include "ui/field_editor.h"
+#include "ui/window.h"
 
 namespace {
 
@@ -130,4 +138,46 @@ TEST(MainMenu, EscapeSavesClearsTheScreenAndEnds) {
     EXPECT_FALSE(dir.exists("new.cfg"));
     EXPECT_EQ(screenRow(1), std::string(80, ' '));
     EXPECT_EQ(cursorShape(), 2);
+}
+
+// What each layer keeps between calls is one value; the reset gives every one
+// of them a fresh one, whatever the run before left.
+TEST(ProgramState, ResetLeavesNothingOfTheRunBefore) {
+    ScratchDir dir;
+    ASSERT_EQ(runWholeProgram({anyKey, key::enter, 'k'}).view, ExitView::keepTopRow);
+    std::string error;
+    ASSERT_TRUE(selectFileCodePage(866, error)) << error;
+    setTextWindow(5, 5, 20, 10);
+    setCursorShape(0);
+    consoleWrite("x");
+    loadConfigText(dir, fixture("sample"));
+    placeNewUser(0);
+    rewriteWatcher = [](Rewrite, int) {};
+    fieldEnterWatcher = [](int, std::string_view, std::string_view) {};
+    failNextAllocations(3);
+    highlightRow = 7;
+    activeScheme = 2;
+    currentUser.name.assign("Someone\n");
+
+    resetProgramState(std::make_unique<HeadlessBackend>(std::vector<int>{}));
+    EXPECT_EQ(fileCodePage(), defaultCodePage);
+    EXPECT_EQ(fileByteToCodePoint(0x80), U'\u00C7');
+    const TextWindow whole = activeTextWindow();
+    EXPECT_EQ(std::vector<int>({whole.left, whole.top, whole.right, whole.bottom}),
+              std::vector<int>({1, 1, 80, 25}));
+    EXPECT_EQ(cursorShape(), 2);
+    EXPECT_EQ(screenRow(5), std::string(80, ' '));
+    EXPECT_EQ(configLines.lineCount, 0);
+    EXPECT_EQ(newUserPending, 0);
+    EXPECT_EQ(newUserIndex, 0);
+    EXPECT_EQ(rewriteWatcher, nullptr);
+    EXPECT_EQ(fieldEnterWatcher, nullptr);
+    EXPECT_FALSE(allocationFails());
+    EXPECT_EQ(highlightRow, 0);
+    EXPECT_EQ(activeScheme, 0);
+    EXPECT_EQ(currentUser.name.view(), "");
+    EXPECT_EQ(exitViewAfterRun(), ExitView::cleared);
+    testing::internal::CaptureStderr();
+    reportAfterRun(stderr);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }

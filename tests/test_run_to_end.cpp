@@ -53,9 +53,7 @@ struct Ended {
 };
 
 Ended runFaulting(std::unique_ptr<FaultingBackend> faulting) {
-    startHeadless({});
-    FaultingBackend& backend = *faulting;
-    installBackend(std::move(faulting));
+    FaultingBackend& backend = startOn(std::move(faulting));
     testing::internal::CaptureStderr();
     const int status = runToEnd();
     stopFailingAllocations();

@@ -11,6 +11,7 @@
 #include "console/console.h"
 #include "console/cp437.h"
 #include "terminal/screen_writer.h"
+#include "tests/test_support.h"
 
 namespace {
 
@@ -907,16 +908,10 @@ TEST(ScreenWriter, TerminalShowsEveryFrameOverRandomChanges) {
     };
     // Each seed in a code page of its own: file text and drawing side by side.
     const int codePages[] = {437, 866, 852};
-    struct DefaultAfter {
-        ~DefaultAfter() {
-            std::string ignored;
-            selectFileCodePage(defaultCodePage, ignored);
-        }
-    } defaultAfter;
     for (const auto& c : cases) {
         for (unsigned seed = 1; seed <= 3; ++seed) {
-            std::string error;
-            ASSERT_TRUE(selectFileCodePage(codePages[seed - 1], error)) << error;
+            const CodePageChoice page(codePages[seed - 1]);
+            ASSERT_TRUE(page.chosen) << page.error;
             const TerminalStrings t = c.terminal();
             ScreenWriter writer(t);
             writer.setSize(c.columns, c.rows);

@@ -30,10 +30,7 @@ class Witness : public HeadlessBackend {
 };
 
 Witness& startWitness(std::vector<int> script) {
-    startHeadless({});
-    auto backend = std::make_unique<Witness>(std::move(script));
-    Witness& ref = *backend;
-    installBackend(std::move(backend));
+    Witness& ref = startOn(std::make_unique<Witness>(std::move(script)));
     // Something under the window to come back.
     for (int y = 1; y <= screenRows; ++y) {
         moveCursor(1, y);

@@ -80,11 +80,19 @@ std::string fixture(const std::string& name) {
     return readFile(sourceDir() / "tests" / "fixtures" / name);
 }
 
-HeadlessBackend& startHeadless(std::vector<int> script) {
-    auto backend = std::make_unique<HeadlessBackend>(std::move(script));
-    HeadlessBackend& ref = *backend;
+namespace {
+// The code page a CodePageChoice holds; the default when none does.
+int chosenCodePage = defaultCodePage;
+}  // namespace
+
+void startOnBackend(std::unique_ptr<Backend> backend) {
     resetProgramState(std::move(backend));
-    return ref;
+    std::string ignored;
+    if (chosenCodePage != defaultCodePage) selectFileCodePage(chosenCodePage, ignored);
+}
+
+HeadlessBackend& startHeadless(std::vector<int> script) {
+    return startOn(std::make_unique<HeadlessBackend>(std::move(script)));
 }
 
 RunResult runWholeProgram(std::vector<int> script) {
@@ -187,11 +195,7 @@ void setTable(const std::vector<std::string>& entries) {
 }
 
 SeenAtKeys& startSeeing(std::vector<int> script) {
-    startHeadless({});
-    auto backend = std::make_unique<SeenAtKeys>(std::move(script));
-    SeenAtKeys& ref = *backend;
-    installBackend(std::move(backend));
-    return ref;
+    return startOn(std::make_unique<SeenAtKeys>(std::move(script)));
 }
 
 std::vector<int> repeated(int key, int n) {
@@ -241,9 +245,11 @@ int saveAndCatch() {
 
 CodePageChoice::CodePageChoice(int number) {
     chosen = selectFileCodePage(number, error);
+    if (chosen) chosenCodePage = number;
 }
 
 CodePageChoice::~CodePageChoice() {
+    chosenCodePage = defaultCodePage;
     std::string ignored;
     selectFileCodePage(defaultCodePage, ignored);
 }

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <initializer_list>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,9 +58,17 @@ std::filesystem::path sourceDir();
 // A fixture file from tests/fixtures, or the bundled sample with "sample".
 std::string fixture(const std::string& name);
 
-// Installs a headless backend with the script and resets every program-wide
-// state to that of a fresh start. The returned backend lives until the next
-// call.
+// Resets every program-wide state to that of a fresh start on the backend,
+// in the code page a CodePageChoice holds, as the command line's choice holds
+// for a run. The returned backend lives until the next reset.
+void startOnBackend(std::unique_ptr<Backend> backend);
+template <typename B>
+B& startOn(std::unique_ptr<B> backend) {
+    B& ref = *backend;
+    startOnBackend(std::move(backend));
+    return ref;
+}
+// The same on a headless backend with the script.
 HeadlessBackend& startHeadless(std::vector<int> script);
 
 struct RunResult {
@@ -104,7 +113,8 @@ std::vector<std::string> tableLines();
 // on a fresh headless console.
 void setTable(const std::vector<std::string>& entries);
 
-// Chooses a code page for one test and gives 437 back after it.
+// Chooses a code page for one test, and for the runs it starts, and gives 437
+// back after it.
 class CodePageChoice {
   public:
     explicit CodePageChoice(int number);

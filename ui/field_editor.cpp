@@ -4,7 +4,9 @@
 #include <cstring>
 #include <string>
 
+#include "config/line_helpers.h"
 #include "console/console.h"
+#include "ui/ui_state.h"
 #include "ui/window.h"
 
 namespace {
@@ -15,7 +17,6 @@ constexpr char moreLeft = static_cast<char>(174);
 // A newline typed into a value would split its line in two on the next
 // load, and a Ctrl-Z would end the file there: neither is taken.
 constexpr int lineFeed = 10, ctrlZ = 26;
-int maskDepth = 0;
 
 // A paste is typed into the field; a click in it does nothing.
 struct Typing final : InputMeaning {
@@ -44,18 +45,13 @@ int roomFrom(int x) {
 }  // namespace
 
 MaskedInput::MaskedInput() {
-    ++maskDepth;
+    ++uiState.maskDepth;
 }
 MaskedInput::~MaskedInput() {
-    --maskDepth;
+    --uiState.maskDepth;
 }
 bool inputMasked() {
-    return maskDepth > 0;
-}
-
-void resetFieldEditorState() {
-    maskDepth = 0;
-    fieldEnterWatcher = nullptr;
+    return uiState.maskDepth > 0;
 }
 
 void drawFieldCursor(Window& w) {
@@ -178,7 +174,7 @@ class OpenField {
     }
 
     void type(int key) {
-        if (rules_.refusesBlanks && (key == ' ' || key == '\t')) {
+        if (rules_.refusesBlanks && isBlank(static_cast<char>(key))) {
             consoleWrite("\a");
             return;
         }
@@ -271,7 +267,7 @@ int editField(Window& w, int x, int y, int fieldWidth, std::span<char> buffer,
     }
 }
 
-void (*fieldEnterWatcher)(int y, std::string_view shown, std::string_view typed) = nullptr;
+FieldEnterWatcher& fieldEnterWatcher = uiState.fieldEnterWatcher;
 
 int editChangedField(Window& w, int x, int y, int fieldWidth, std::span<char> buffer,
                      const char* initialText, FieldRules rules) {

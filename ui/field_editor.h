@@ -28,7 +28,8 @@ int editChangedField(Window& window, int x, int y, int fieldWidth, std::span<cha
                      const char* initialText, FieldRules rules = {});
 // Set by a test: told of every Enter that closes such a field, with the
 // field's row, the text it opened with and the text it was closed on.
-extern void (*fieldEnterWatcher)(int y, std::string_view shown, std::string_view typed);
+using FieldEnterWatcher = void (*)(int y, std::string_view shown, std::string_view typed);
+extern FieldEnterWatcher& fieldEnterWatcher;
 
 // While set, typed characters show as '*' (the buffer keeps them as typed).
 struct MaskedInput {
@@ -38,6 +39,3 @@ struct MaskedInput {
     MaskedInput& operator=(const MaskedInput&) = delete;
 };
 bool inputMasked();
-
-// Program-start state: no input masked, no watcher set.
-void resetFieldEditorState();

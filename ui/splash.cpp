@@ -8,8 +8,7 @@
 
 namespace {
 
-constexpr std::string_view caption = "Varnoset 1.01 ";
-constexpr int captionLength = 13;
+constexpr int captionLength = 13;  // one short of the caption, as declared
 
 // The name in letters four rows high (42 columns): a capital V, then small
 // letters whose tops are the underscores of the first row. Then the version
@@ -26,7 +25,7 @@ constexpr std::string_view credit = " Written by the Varnoset team for every Cor
 }  // namespace
 
 void showSplash() {
-    WindowPtr window = openWindow(5, 6, 75, 18, 15, 1, 9, caption, captionLength);
+    WindowPtr window = openWindow(5, 6, 75, 18, 15, 1, 9, programCaption, captionLength);
     // Without a window there is nothing to show: the run goes straight on to
     // the start choice.
     if (!window) return;
@@ -46,7 +45,7 @@ void showSplash() {
 }
 
 void showFarewell() {
-    WindowPtr window = openWindow(15, 6, 60, 11, 0, 3, 4, caption, captionLength);
+    WindowPtr window = openWindow(15, 6, 60, 11, 0, 3, 4, programCaption, captionLength);
     // The configuration is already saved; without a window only the goodbye
     // is left out.
     if (!window) return;

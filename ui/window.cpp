@@ -4,8 +4,11 @@
 #include <array>
 #include <string>
 
+#include "ui/ui_state.h"
+
+UiState uiState;
+
 namespace {
-int failingAllocations = 0;
 
 constexpr std::uint8_t cornerTopLeft = 218, cornerTopRight = 191, cornerBottomLeft = 192,
                        cornerBottomRight = 217, horizontal = 196, vertical = 179;
@@ -17,13 +20,17 @@ void putAt(int x, int y, std::uint8_t c) {
 }
 }  // namespace
 
+void resetUiState() {
+    uiState = UiState{};
+}
+
 void failNextAllocations(int count) {
-    failingAllocations = count;
+    uiState.failingAllocations = count;
 }
 
 bool allocationFails() {
-    if (failingAllocations <= 0) return false;
-    --failingAllocations;
+    if (uiState.failingAllocations <= 0) return false;
+    --uiState.failingAllocations;
     return true;
 }
 

@@ -13,6 +13,9 @@ struct Window {
     std::int16_t top = 0;
     std::int16_t right = 0;
     std::int16_t bottom = 0;
+    // The width the caption is centred in and checked against, as the window
+    // declares it: not the caption's own length, which differs from it in
+    // several windows, each as it always has.
     std::int16_t captionLength = 0;
     std::int16_t background = 0;
     std::int16_t textColour = 0;
@@ -28,7 +31,10 @@ struct Window {
 
 using WindowPtr = std::unique_ptr<Window>;
 
-// Null when the record cannot be allocated.
+// The caption of the program's own windows: its name and version, and a blank.
+constexpr std::string_view programCaption = "Varnoset " VARNOSET_VERSION " ";
+
+// Null when the record cannot be allocated. captionLength: see Window.
 WindowPtr openWindow(int left, int top, int right, int bottom, int textColour, int background,
                      int frameColour, std::string_view caption, int captionLength);
 void drawFrame(Window& window);
@@ -51,6 +57,10 @@ template <typename T>
 std::unique_ptr<T> tryAllocate();
 void failNextAllocations(int count);
 bool allocationFails();
+
+// The UI kit as a fresh start has it: no allocation made to fail, no input
+// masked, no watcher set.
+void resetUiState();
 
 template <typename T>
 std::unique_ptr<T> tryAllocate() {
