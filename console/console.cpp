@@ -354,11 +354,6 @@ void runCommand(const char* command) {
     state.cursorRow = 1;
 }
 
-std::uint8_t cellChar(int x, int y) {
-    if (!validRect(x, y, x, y)) return 0;
-    return screenCells[cellOffset(x, y)];
-}
-
 std::uint8_t cellAttribute(int x, int y) {
     if (!validRect(x, y, x, y)) return 0;
     return screenCells[cellOffset(x, y) + 1];

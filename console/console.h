@@ -198,7 +198,6 @@ struct TextWindow {
 TextWindow activeTextWindow();
 
 // The cell at absolute column x, row y (1-based).
-std::uint8_t cellChar(int x, int y);
 std::uint8_t cellAttribute(int x, int y);
 bool cellIsFileText(int x, int y);
 
