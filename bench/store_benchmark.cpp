@@ -16,7 +16,7 @@
 
 #include "config/config_lines.h"
 #include "console/console.h"
-#include "console/headless_backend.h"
+#include "tests/support/headless_backend.h"
 
 namespace fs = std::filesystem;
 

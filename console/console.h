@@ -130,7 +130,6 @@ class Backend {
 // Installs the backend that presents the screen (none: output goes nowhere and
 // keys end the run). Resets the console state to that of a fresh start.
 void installBackend(std::unique_ptr<Backend> backend);
-Backend* activeBackend();
 void leaveConsole(ExitView view);
 
 // Ends the run at once with the given exit status. Unwinds to the program's
@@ -196,10 +195,6 @@ struct TextWindow {
     int left, top, right, bottom;
 };
 TextWindow activeTextWindow();
-
-// The cell at absolute column x, row y (1-based).
-std::uint8_t cellAttribute(int x, int y);
-bool cellIsFileText(int x, int y);
 
 // Whether bytes could be allocated now, for code that cannot report a
 // failed allocation itself (the C++ runtime's reserve for throwing, the

@@ -6,7 +6,7 @@
 #include "app/config_messages.h"
 #include "app/main_flow.h"
 #include "config/config_lines.h"
-#include "console/headless_backend.h"
+#include "tests/support/headless_backend.h"
 #include "editors/user_record.h"
 #include "fuzz/check_support.h"
 #include "fuzz/checks.h"

@@ -12,7 +12,7 @@
 
 #include "app/main_flow.h"
 #include "config/config_lines.h"
-#include "console/headless_backend.h"
+#include "tests/support/headless_backend.h"
 #include "fuzz/check_support.h"
 #include "fuzz/checks.h"
 #include "terminal/key_decoder.h"

@@ -12,7 +12,7 @@
 
 #include "app/config_messages.h"
 #include "config/config_lines.h"
-#include "console/headless_backend.h"
+#include "tests/support/headless_backend.h"
 
 std::string bytesOf(FuzzInput data) {
     return std::string(reinterpret_cast<const char*>(data.data()), data.size());

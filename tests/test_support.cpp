@@ -115,6 +115,20 @@ std::uint8_t imageAttribute(const ScreenImage& image, int x, int y) {
     return image[static_cast<std::size_t>((y - 1) * 80 + (x - 1)) * 2 + 1];
 }
 
+namespace {
+bool onScreen(int x, int y) {
+    return x >= 1 && x <= screenColumns && y >= 1 && y <= screenRows;
+}
+}  // namespace
+
+std::uint8_t cellAttribute(int x, int y) {
+    return onScreen(x, y) ? imageAttribute(screenCells, x, y) : 0;
+}
+
+bool cellIsFileText(int x, int y) {
+    return onScreen(x, y) && screenCells.fileText[static_cast<std::size_t>((y - 1) * 80 + (x - 1))];
+}
+
 std::string screenRow(int y) {
     return imageRow(screenCells, y, 1, screenColumns);
 }

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/headless_backend.h"
+#include "tests/support/headless_backend.h"
 
 namespace key {
 constexpr int enter = keyEnter, escape = keyEscape, backspace = keyBackspace;
@@ -76,6 +76,9 @@ std::string screenRow(int y, int fromX, int toX);
 // The same for a saved screen image, e.g. what the backend was last shown.
 std::string imageRow(const ScreenImage& image, int y, int fromX, int toX);
 std::uint8_t imageAttribute(const ScreenImage& image, int x, int y);
+// The screenCells cell at column x, row y (1-based): 0 and false off the screen.
+std::uint8_t cellAttribute(int x, int y);
+bool cellIsFileText(int x, int y);
 // Keeps the picture the user saw at every key read.
 class SeenAtKeys : public HeadlessBackend {
   public:
