@@ -12,7 +12,7 @@
 
 #include "app/config_messages.h"
 #include "config/config_lines.h"
-#include "tests/support/headless_backend.h"
+#include "tests/support/script_run.h"
 
 std::string bytesOf(FuzzInput data) {
     return std::string(reinterpret_cast<const char*>(data.data()), data.size());
@@ -134,13 +134,13 @@ std::vector<std::string> tableTexts() {
 }
 
 LoadOutcome loadAndCatch() {
+    int loaded = 0;
     try {
-        return loadConfig() == 1 ? LoadOutcome::loaded : LoadOutcome::missing;
+        if (keysRanOut([&loaded] { loaded = loadConfig(); })) return LoadOutcome::keysRanOut;
     } catch (const ProgramEnd&) {
         return LoadOutcome::refused;
-    } catch (const KeyScriptExhausted&) {
-        return LoadOutcome::keysRanOut;
     }
+    return loaded == 1 ? LoadOutcome::loaded : LoadOutcome::missing;
 }
 
 std::string compareTable(const std::vector<std::string>& pieces) {

@@ -63,15 +63,7 @@ WatchedRun runWatched(std::vector<int> script) {
     Watcher& watcher = *owned;
     installBackend(std::move(owned));
     WatchedRun run;
-    try {
-        run.result.status = runProgram();
-        run.result.view = exitViewAfterRun();
-    } catch (const ProgramEnd& end) {
-        run.result.status = end.status;
-        run.result.view = end.view;
-    } catch (const KeyScriptExhausted&) {
-        run.result.keysRanOut = true;
-    }
+    run.result = runScripted();
     run.alerts = watcher.alerts;
     run.seen = watcher.seen;
     run.keysLeft = watcher.keysLeft();

@@ -33,13 +33,7 @@ FlowRun runOn(const std::string& config, const std::vector<int>& script) {
     dir.write("cv.cfg", config);
     SeenAtKeys& backend = startSeeing(script);
     FlowRun run;
-    try {
-        run.result.status = runProgram();
-    } catch (const ProgramEnd& end) {
-        run.result.status = end.status;
-    } catch (const KeyScriptExhausted&) {
-        run.result.keysRanOut = true;
-    }
+    run.result = runScripted();
     run.saved = dir.read("cv.cfg");
     run.seen = backend.seen;
     return run;

@@ -89,17 +89,7 @@ HeadlessBackend& startHeadless(std::vector<int> script) {
 
 RunResult runWholeProgram(std::vector<int> script) {
     startHeadless(std::move(script));
-    RunResult result;
-    try {
-        result.status = runProgram();
-        result.view = exitViewAfterRun();
-    } catch (const ProgramEnd& end) {
-        result.status = end.status;
-        result.view = end.view;
-    } catch (const KeyScriptExhausted&) {
-        result.keysRanOut = true;
-    }
-    return result;
+    return runScripted();
 }
 
 std::string imageRow(const ScreenImage& image, int y, int fromX, int toX) {

@@ -11,6 +11,7 @@
 
 #include "console/console.h"
 #include "tests/support/headless_backend.h"
+#include "tests/support/script_run.h"
 
 namespace key {
 constexpr int enter = keyEnter, escape = keyEscape, backspace = keyBackspace;
@@ -62,11 +63,6 @@ std::string fixture(const std::string& name);
 // call.
 HeadlessBackend& startHeadless(std::vector<int> script);
 
-struct RunResult {
-    int status = -1;
-    ExitView view = ExitView::cleared;
-    bool keysRanOut = false;
-};
 // Runs the whole program over the headless backend.
 RunResult runWholeProgram(std::vector<int> script);
 
