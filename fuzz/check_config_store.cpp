@@ -50,7 +50,7 @@ std::string checkConfigStore(FuzzInput data) {
         if (isDeleted(line)) continue;
         for (std::size_t i = first; i < end; ++i) {
             kept.push_back(pieces[i]);
-            expected += withCrLf(pieces[i]);
+            expected += crlf(pieces[i]);
         }
     }
     const auto saved = readBytes(configName);

@@ -34,14 +34,6 @@ std::string shown(std::string_view text) {
     return '"' + out + '"';
 }
 
-std::optional<std::string> readBytes(const char* name) {
-    std::ifstream in(name, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
 bool exists(const char* name) {
     std::error_code ignored;
     return std::filesystem::exists(std::filesystem::symlink_status(name, ignored));
@@ -75,15 +67,6 @@ std::vector<std::string> piecesOf(std::string_view text) {
     }
     if (!piece.empty()) pieces.push_back(piece);
     return pieces;
-}
-
-std::string withCrLf(std::string_view text) {
-    std::string out;
-    for (const char c : text) {
-        if (c == '\n') out += '\r';
-        out += c;
-    }
-    return out;
 }
 
 bool isDeleted(std::string_view piece) {
@@ -125,12 +108,6 @@ bool keptByteForByte(std::string_view bytes) {
         if (bytes[i] == '\n' && (i == 0 || bytes[i - 1] != '\r')) return false;
     }
     return true;
-}
-
-std::vector<std::string> tableTexts() {
-    std::vector<std::string> out;
-    for (const auto& line : configLines.lines) out.emplace_back(line.view());
-    return out;
 }
 
 LoadOutcome loadAndCatch() {

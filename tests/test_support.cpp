@@ -63,13 +63,6 @@ bool ScratchDir::exists(const std::string& name) const {
     return std::filesystem::exists(std::filesystem::symlink_status(path_ / name, ignored));
 }
 
-std::string readFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
 std::filesystem::path sourceDir() {
     const char* copy = std::getenv("VARNOSET_TEST_SOURCE_DIR");
     return copy && *copy ? copy : VARNOSET_SOURCE_DIR;
@@ -161,25 +154,9 @@ std::vector<char32_t> iconvUpperHalf(int codePage) {
     return table;
 }
 
-std::string crlf(std::string_view text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '\n') out += '\r';
-        out += c;
-    }
-    return out;
-}
-
 void loadConfigText(const ScratchDir& dir, const std::string& text) {
     dir.write("cv.cfg", crlf(text));
     ASSERT_EQ(loadConfig(), 1);
-}
-
-std::vector<std::string> tableLines() {
-    std::vector<std::string> out;
-    for (int i = 0; i + 1 < configLines.lineCount; ++i)
-        out.emplace_back(configLines.lines[static_cast<std::size_t>(i)].view());
-    return out;
 }
 
 void setTable(const std::vector<std::string>& entries) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "tests/support/files_and_table.h"
 #include "tests/support/headless_backend.h"
 #include "tests/support/script_run.h"
 
@@ -51,7 +52,6 @@ class ScratchDir {
     std::filesystem::path previous_;
 };
 
-std::string readFile(const std::filesystem::path& path);
 // The source tree the tests read their files from: the one they were built
 // from, or a copy named by VARNOSET_TEST_SOURCE_DIR (for a run as another user).
 std::filesystem::path sourceDir();
@@ -97,8 +97,6 @@ std::vector<int> concat(std::initializer_list<std::vector<int>> parts);
 
 // Writes the text (LF line ends) as cv.cfg with CR LF and loads it.
 void loadConfigText(const ScratchDir& dir, const std::string& text);
-// The entries of the table that the save writes back.
-std::vector<std::string> tableLines();
 // Puts the entries in the table as a load would, with the empty extra one,
 // on a fresh headless console.
 void setTable(const std::vector<std::string>& entries);
@@ -117,9 +115,6 @@ class CodePageChoice {
 // The iconv command's reading of bytes 128 to 255 in the code page, 0 for a
 // byte it leaves unmapped; short when it has no such code page.
 std::vector<char32_t> iconvUpperHalf(int codePage);
-
-// Replaces the CR LF line ends of readable test text.
-std::string crlf(std::string_view text);
 
 // The whole top row, as a fatal alert leaves it.
 std::string topRowOf(const std::string& message);
