@@ -227,10 +227,6 @@ TEST(HostileConfigEditors, OddlyShapedFilesThroughEveryEditor) {
     const std::string longLines = fixture("hostile_long_lines.cfg");
     const std::string noNewline = fixture("hostile_no_newline_at_end.cfg");
     const std::string ctrlZ = fixture("hostile_ctrl_z.cfg");
-    auto replaced = [](std::string text, const std::string& from, const std::string& to) {
-        text.replace(text.find(from), from.size(), to);
-        return text;
-    };
     struct Case {
         std::string name;
         std::string bytes;
@@ -296,10 +292,6 @@ TEST(HostileConfigEditors, LongLinesRetypedOrDeletedGoWhole) {
     };
     auto padded = [](std::string text, std::size_t width) {
         text.resize(width, ' ');
-        return text;
-    };
-    auto replaced = [](std::string text, const std::string& line, const std::string& by) {
-        text.replace(text.find(line), line.size(), by);
         return text;
     };
     struct Case {

@@ -154,6 +154,24 @@ std::vector<char32_t> iconvUpperHalf(int codePage) {
     return table;
 }
 
+FlowRun runOn(const std::string& config, const std::vector<int>& script) {
+    ScratchDir dir;
+    dir.write("cv.cfg", config);
+    SeenAtKeys& backend = startSeeing(script);
+    FlowRun run;
+    run.result = runScripted();
+    run.saved = dir.read("cv.cfg");
+    run.seen = backend.seen;
+    return run;
+}
+
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+    const std::size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+    return text;
+}
+
 void loadConfigText(const ScratchDir& dir, const std::string& text) {
     dir.write("cv.cfg", crlf(text));
     ASSERT_EQ(loadConfig(), 1);

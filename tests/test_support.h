@@ -95,6 +95,18 @@ std::vector<int> backspaces(int n);
 std::vector<int> operator+(std::vector<int> a, const std::vector<int>& b);
 std::vector<int> concat(std::initializer_list<std::vector<int>> parts);
 
+// A whole run over a cv.cfg in a scratch directory: how it ended, the cv.cfg
+// it left, and the screen at every key read.
+struct FlowRun {
+    RunResult result;
+    std::string saved;
+    std::vector<ScreenImage> seen;
+};
+FlowRun runOn(const std::string& config, const std::vector<int>& script);
+// The text with the first `from` in it replaced; a test failure when there is
+// none.
+std::string replaced(std::string text, const std::string& from, const std::string& to);
+
 // Writes the text (LF line ends) as cv.cfg with CR LF and loads it.
 void loadConfigText(const ScratchDir& dir, const std::string& text);
 // Puts the entries in the table as a load would, with the empty extra one,
