@@ -8,63 +8,49 @@
 // character, or text:WORD for each character of WORD.
 #include <cstdio>
 #include <cstring>
-#include <deque>
 #include <memory>
 #include <string>
+#include <vector>
 
-#include "app/main_flow.h"
 #include "console/console.h"
+#include "tests/support/script_run.h"
 
 namespace {
 
-struct ScriptEnded {};
-
-class DriverBackend : public Backend {
+// The headless backend, printing what the user sees at every wait for a key
+// and at the end.
+class DriverBackend : public HeadlessBackend {
   public:
-    DriverBackend(std::deque<int> keys, bool screens) : keys_(std::move(keys)), screens_(screens) {}
+    DriverBackend(std::vector<int> keys, bool screens)
+        : HeadlessBackend(std::move(keys)), screens_(screens) {}
 
-    void present(const ScreenImage& cells, int cursorColumn, int cursorRow, int shape) override {
-        shown_ = cells;
-        column_ = cursorColumn;
-        row_ = cursorRow;
-        shape_ = shape;
-    }
     int nextKey() override {
         dump("wait");
-        if (keys_.empty()) throw ScriptEnded{};
-        const int key = keys_.front();
-        keys_.pop_front();
-        return key;
+        return HeadlessBackend::nextKey();
     }
-    void bell() override {}
-    void tone(int) override {}
-    void silence() override {}
-    void pause(int) override {}
-    void leave(const ScreenImage& cells, ExitView) override {
-        shown_ = cells;
+    void leave(const ScreenImage& cells, ExitView view) override {
+        HeadlessBackend::leave(cells, view);
         dump("leave");
     }
 
   private:
     void dump(const char* what) {
         if (!screens_) return;
-        std::printf("%s %d %d %d %d ", what, waits_++, column_, row_, shape_);
+        std::printf("%s %d %d %d %d ", what, waits_++, presentedCursorColumn, presentedCursorRow,
+                    presentedCursorShape);
         static const char digits[] = "0123456789abcdef";
-        for (std::uint8_t byte : shown_) {
+        for (std::uint8_t byte : presented) {
             std::putchar(digits[byte >> 4]);
             std::putchar(digits[byte & 15]);
         }
         std::putchar('\n');
     }
 
-    std::deque<int> keys_;
     bool screens_;
-    ScreenImage shown_{};
-    int column_ = 1, row_ = 1, shape_ = 2;
     int waits_ = 0;
 };
 
-bool parseKey(const char* word, std::deque<int>& keys) {
+bool parseKey(const char* word, std::vector<int>& keys) {
     static const struct {
         const char* name;
         int code;
@@ -109,7 +95,7 @@ bool parseKey(const char* word, std::deque<int>& keys) {
 
 int main(int argc, char** argv) {
     bool screens = false;
-    std::deque<int> keys;
+    std::vector<int> keys;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--screens") == 0) {
             screens = true;
@@ -119,15 +105,8 @@ int main(int argc, char** argv) {
         }
     }
     installBackend(std::make_unique<DriverBackend>(std::move(keys), screens));
-    int status = 0;
-    try {
-        status = runProgram();
-        leaveConsole(exitViewAfterRun());
-    } catch (const ProgramEnd& end) {
-        status = end.status;
-        leaveConsole(end.view);
-    } catch (const ScriptEnded&) {
-        status = 3;
-    }
-    return status;
+    const RunResult run = runScripted();
+    if (run.keysRanOut) return 3;
+    leaveConsole(run.view);
+    return run.status;
 }

@@ -17,7 +17,7 @@
 #include "app/main_flow.h"
 #include "config/config_lines.h"
 #include "console/console.h"
-#include "console/headless_backend.h"
+#include "tests/support/headless_backend.h"
 
 namespace fs = std::filesystem;
 

@@ -13,6 +13,8 @@
 // One piece of the file as a line reader returns it: at most 149 characters.
 using ConfigLine = FixedText<150>;
 constexpr std::size_t linePieceLength = 149;
+// Ctrl-Z: a text-mode reader reads a file no further.
+constexpr char endOfFile = 0x1A;
 
 struct ConfigLines {
     std::int16_t lineCount = 0;  // one more than the entries written back

@@ -124,10 +124,6 @@ void resetConsole(std::unique_ptr<Backend> newBackend) {
     state.backend = std::move(newBackend);
 }
 
-Backend* activeBackend() {
-    return state.backend.get();
-}
-
 void leaveConsole(ExitView view) {
     if (state.backend) state.backend->leave(screenCells, view);
 }
@@ -349,20 +345,6 @@ void runCommand(const char* command) {
     for (int y = 1; y <= screenRows; ++y) blankRow(y, 1, screenColumns, 0x07);
     state.cursorColumn = 1;
     state.cursorRow = 1;
-}
-
-std::uint8_t cellChar(int x, int y) {
-    if (!validRect(x, y, x, y)) return 0;
-    return screenCells[cellOffset(x, y)];
-}
-
-std::uint8_t cellAttribute(int x, int y) {
-    if (!validRect(x, y, x, y)) return 0;
-    return screenCells[cellOffset(x, y) + 1];
-}
-
-bool cellIsFileText(int x, int y) {
-    return validRect(x, y, x, y) && screenCells.fileText[cellIndex(x, y)];
 }
 
 bool roomFor(std::size_t bytes) {

@@ -134,7 +134,6 @@ void installBackend(std::unique_ptr<Backend> backend);
 // The console as a fresh start has it (the cells, the cursor, the file's code
 // page 437), on backend.
 void resetConsole(std::unique_ptr<Backend> backend);
-Backend* activeBackend();
 void leaveConsole(ExitView view);
 
 // Ends the run at once with the given exit status. Unwinds to the program's
@@ -200,11 +199,6 @@ struct TextWindow {
     int left, top, right, bottom;
 };
 TextWindow activeTextWindow();
-
-// The cell at absolute column x, row y (1-based).
-std::uint8_t cellChar(int x, int y);
-std::uint8_t cellAttribute(int x, int y);
-bool cellIsFileText(int x, int y);
 
 // Whether bytes could be allocated now, for code that cannot report a
 // failed allocation itself (the C++ runtime's reserve for throwing, the

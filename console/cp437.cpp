@@ -114,9 +114,3 @@ std::string utf8ToCp437(std::string_view text) {
     }
     return out;
 }
-
-std::string cp437TextToUtf8(std::string_view text) {
-    std::string out;
-    for (char c : text) out += cp437ToUtf8(static_cast<std::uint8_t>(c));
-    return out;
-}

@@ -14,5 +14,3 @@ int codePointToCp437(char32_t codePoint);
 // Text written in UTF-8 (as in this program's sources) as code page 437 bytes;
 // characters the code page lacks become '?'.
 std::string utf8ToCp437(std::string_view text);
-// Code page 437 bytes as UTF-8 glyphs.
-std::string cp437TextToUtf8(std::string_view text);

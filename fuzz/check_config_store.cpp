@@ -6,10 +6,10 @@
 #include "app/config_messages.h"
 #include "app/main_flow.h"
 #include "config/config_lines.h"
-#include "console/headless_backend.h"
 #include "editors/user_record.h"
 #include "fuzz/check_support.h"
 #include "fuzz/checks.h"
+#include "tests/support/script_run.h"
 
 std::string checkConfigStore(FuzzInput data) {
     const std::string input = bytesOf(data);
@@ -29,13 +29,12 @@ std::string checkConfigStore(FuzzInput data) {
     if (auto wrong = compareTable(pieces); !wrong.empty()) return "after the load: " + wrong;
 
     try {
-        saveConfig(takePendingUserBlock());
+        if (keysRanOut([] { saveConfig(takePendingUserBlock()); }))
+            return "the save waited for a key";
     } catch (const ProgramEnd&) {
         const bool kept = readBytes(configName) == input && !exists(newName);
         return std::string("the save failed in a scratch directory") +
                (kept ? "" : ", and cv.cfg was not kept");
-    } catch (const KeyScriptExhausted&) {
-        return "the save waited for a key";
     }
 
     if (exists(newName)) return "new.cfg was left behind";
@@ -51,7 +50,7 @@ std::string checkConfigStore(FuzzInput data) {
         if (isDeleted(line)) continue;
         for (std::size_t i = first; i < end; ++i) {
             kept.push_back(pieces[i]);
-            expected += withCrLf(pieces[i]);
+            expected += crlf(pieces[i]);
         }
     }
     const auto saved = readBytes(configName);

@@ -12,10 +12,10 @@
 
 #include "app/main_flow.h"
 #include "config/config_lines.h"
-#include "console/headless_backend.h"
 #include "fuzz/check_support.h"
 #include "fuzz/checks.h"
 #include "terminal/key_decoder.h"
+#include "tests/support/script_run.h"
 #include "ui/field_editor.h"
 #include "ui/window.h"
 
@@ -811,9 +811,7 @@ std::string checkProgram(FuzzInput data) {
     RunWatch run;
     try {
         const WatchScope watching(run);
-        runProgram();
-    } catch (const ProgramEnd&) {
-    } catch (const KeyScriptExhausted&) {
+        runScripted();
     } catch (const StepBudgetSpent&) {
         return "the run took more steps than its script can explain";
     } catch (const std::exception& e) {

@@ -12,7 +12,7 @@
 
 #include "app/config_messages.h"
 #include "config/config_lines.h"
-#include "console/headless_backend.h"
+#include "tests/support/script_run.h"
 
 std::string bytesOf(FuzzInput data) {
     return std::string(reinterpret_cast<const char*>(data.data()), data.size());
@@ -32,14 +32,6 @@ std::string shown(std::string_view text) {
     }
     if (text.size() > 200) out += "...";
     return '"' + out + '"';
-}
-
-std::optional<std::string> readBytes(const char* name) {
-    std::ifstream in(name, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
 }
 
 bool exists(const char* name) {
@@ -75,15 +67,6 @@ std::vector<std::string> piecesOf(std::string_view text) {
     }
     if (!piece.empty()) pieces.push_back(piece);
     return pieces;
-}
-
-std::string withCrLf(std::string_view text) {
-    std::string out;
-    for (const char c : text) {
-        if (c == '\n') out += '\r';
-        out += c;
-    }
-    return out;
 }
 
 bool isDeleted(std::string_view piece) {
@@ -127,20 +110,14 @@ bool keptByteForByte(std::string_view bytes) {
     return true;
 }
 
-std::vector<std::string> tableTexts() {
-    std::vector<std::string> out;
-    for (const auto& line : configLines.lines) out.emplace_back(line.view());
-    return out;
-}
-
 LoadOutcome loadAndCatch() {
+    int loaded = 0;
     try {
-        return loadConfig() == 1 ? LoadOutcome::loaded : LoadOutcome::missing;
+        if (keysRanOut([&loaded] { loaded = loadConfig(); })) return LoadOutcome::keysRanOut;
     } catch (const ProgramEnd&) {
         return LoadOutcome::refused;
-    } catch (const KeyScriptExhausted&) {
-        return LoadOutcome::keysRanOut;
     }
+    return loaded == 1 ? LoadOutcome::loaded : LoadOutcome::missing;
 }
 
 std::string compareTable(const std::vector<std::string>& pieces) {

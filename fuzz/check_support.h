@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fuzz/checks.h"
+#include "tests/support/files_and_table.h"
 
 inline constexpr const char* configName = "cv.cfg";
 inline constexpr const char* newName = "new.cfg";
@@ -20,7 +21,6 @@ std::string bytesOf(FuzzInput data);
 std::string shown(std::string_view text);
 
 // Files of the current directory.
-std::optional<std::string> readBytes(const char* name);
 bool exists(const char* name);
 void writeBytes(const char* name, std::string_view bytes);
 void removeScratchFiles();
@@ -29,7 +29,6 @@ void removeScratchFiles();
 std::string textModeRead(std::string_view bytes);
 // Pieces of at most 149 characters, each ending after a newline.
 std::vector<std::string> piecesOf(std::string_view text);
-std::string withCrLf(std::string_view text);
 bool isDeleted(std::string_view piece);
 // The checks' own reading of a keyword line, written apart from the store's:
 // after blanks (for Colors also '%' marks) the text starts with the keyword,
@@ -38,8 +37,6 @@ bool keywordFirst(std::string_view text, std::string_view keyword);
 // Line ends all CR LF, no lone CR, nothing the load or save would drop.
 bool keptByteForByte(std::string_view bytes);
 
-// The entries of the table, the empty extra one included.
-std::vector<std::string> tableTexts();
 enum class LoadOutcome { loaded, missing, refused, keysRanOut };
 // The load, with what it came to; keys run out when it waited for too many.
 LoadOutcome loadAndCatch();

@@ -264,10 +264,7 @@ TEST(CodePage, EachEditorShowsTheFilesTextAndTheWizardSavesWhatWasTyped) {
         dir.write("cv.cfg", crlf(fileBytes(c.file)));
         SeenAtKeys& backend =
             startSeeing(keys({anyKey, key::enter}) + c.keys + keys({key::escape}));
-        try {
-            runProgram();
-        } catch (const KeyScriptExhausted&) {
-        }
+        EXPECT_TRUE(keysRanOut(runProgram)) << c.what;
         // The editor's screen as its Escape was read.
         ASSERT_GE(backend.seen.size(), 2u) << c.what;
         EXPECT_TRUE(anyRowShows(backend.seen[backend.seen.size() - 2], utf8Of(c.shown))) << c.what;

@@ -16,11 +16,7 @@ constexpr std::uint8_t barWord = 0x7F, blinkingBarWord = 0xF5;
 
 // Runs the editor until the script runs out, leaving its window on screen.
 void runUntilKeysRunOut() {
-    try {
-        runColourEditor();
-        ADD_FAILURE() << "the editor left before the keys ran out";
-    } catch (const KeyScriptExhausted&) {
-    }
+    if (!keysRanOut(runColourEditor)) ADD_FAILURE() << "the editor left before the keys ran out";
 }
 
 }  // namespace

@@ -182,7 +182,7 @@ TEST(ConfigSave, FailureLeavesEveryFileAsItWasAndEndsTheRun) {
     LoadedConfig config("a\r\n");
     config.dir.write("backup.cfg", "old backup");
     std::filesystem::create_directory("new.cfg");
-    auto& backend = *static_cast<HeadlessBackend*>(activeBackend());
+    auto& backend = HeadlessBackend::current();
     backend.addKeys({'x'});
     EXPECT_EQ(saveAndCatch(), 1);
     EXPECT_EQ(config.dir.read("cv.cfg"), "a\r\n");
@@ -196,7 +196,7 @@ TEST(ConfigSave, UnwritableDirectoryIsReportedNotLost) {
         GTEST_SKIP()
             << "root writes into read-only directories; the unprivileged test runs this as nobody";
     LoadedConfig config("a\r\n");
-    auto& backend = *static_cast<HeadlessBackend*>(activeBackend());
+    auto& backend = HeadlessBackend::current();
     backend.addKeys({'x'});
     chmod(".", 0555);
     EXPECT_EQ(saveAndCatch(), 1);

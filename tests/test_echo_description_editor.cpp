@@ -61,11 +61,8 @@ std::vector<int> highlightedRows() {
 }
 
 void runUntilKeysRunOut() {
-    try {
-        runEchoDescriptionEditor();
+    if (!keysRanOut(runEchoDescriptionEditor))
         ADD_FAILURE() << "the editor left before the keys ran out";
-    } catch (const KeyScriptExhausted&) {
-    }
 }
 
 std::string numberedEntries(int count) {

@@ -60,15 +60,7 @@ struct WatchedRun {
 WatchedRun runWatched(std::vector<int> script) {
     Watcher& watcher = startOn(std::make_unique<Watcher>(std::move(script)));
     WatchedRun run;
-    try {
-        run.result.status = runProgram();
-        run.result.view = exitViewAfterRun();
-    } catch (const ProgramEnd& end) {
-        run.result.status = end.status;
-        run.result.view = end.view;
-    } catch (const KeyScriptExhausted&) {
-        run.result.keysRanOut = true;
-    }
+    run.result = runScripted();
     run.alerts = watcher.alerts;
     run.seen = watcher.seen;
     run.keysLeft = watcher.keysLeft();
@@ -232,10 +224,6 @@ TEST(HostileConfigEditors, OddlyShapedFilesThroughEveryEditor) {
     const std::string longLines = fixture("hostile_long_lines.cfg");
     const std::string noNewline = fixture("hostile_no_newline_at_end.cfg");
     const std::string ctrlZ = fixture("hostile_ctrl_z.cfg");
-    auto replaced = [](std::string text, const std::string& from, const std::string& to) {
-        text.replace(text.find(from), from.size(), to);
-        return text;
-    };
     struct Case {
         std::string name;
         std::string bytes;
@@ -301,10 +289,6 @@ TEST(HostileConfigEditors, LongLinesRetypedOrDeletedGoWhole) {
     };
     auto padded = [](std::string text, std::size_t width) {
         text.resize(width, ' ');
-        return text;
-    };
-    auto replaced = [](std::string text, const std::string& line, const std::string& by) {
-        text.replace(text.find(line), line.size(), by);
         return text;
     };
     struct Case {

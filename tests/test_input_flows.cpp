@@ -44,11 +44,7 @@ Outcome run(const std::vector<int>& script,
     dir.write("cv.cfg", fixture("sample"));
     dir.write("cv.log", "log\r\n");
     SeenAtKeys& backend = startSeeing(start + script);
-    try {
-        runProgram();
-    } catch (const ProgramEnd&) {
-    } catch (const KeyScriptExhausted&) {
-    }
+    runScripted();
     return {backend.seen, dir.read("cv.cfg")};
 }
 

@@ -30,14 +30,7 @@ struct Wizard {
         EXPECT_EQ(loadConfig(), 1);
     }
     // False when the wizard was still waiting for a key at the script's end.
-    bool run() {
-        try {
-            runInstallRoad();
-        } catch (const KeyScriptExhausted&) {
-            return false;
-        }
-        return true;
-    }
+    bool run() { return !keysRanOut(runInstallRoad); }
     ScratchDir dir;
     HeadlessBackend* backend = nullptr;
 };

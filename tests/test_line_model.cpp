@@ -22,36 +22,6 @@ const std::vector<int> installRoad =
 // Edit User, the first block.
 const std::vector<int> editFirstUser = keys({key::f(4), key::right, key::enter, "1"});
 
-struct FlowRun {
-    RunResult result;
-    std::string saved;
-    std::vector<ScreenImage> seen;  // the screen at every key read
-};
-
-FlowRun runOn(const std::string& config, const std::vector<int>& script) {
-    ScratchDir dir;
-    dir.write("cv.cfg", config);
-    SeenAtKeys& backend = startSeeing(script);
-    FlowRun run;
-    try {
-        run.result.status = runProgram();
-    } catch (const ProgramEnd& end) {
-        run.result.status = end.status;
-    } catch (const KeyScriptExhausted&) {
-        run.result.keysRanOut = true;
-    }
-    run.saved = dir.read("cv.cfg");
-    run.seen = backend.seen;
-    return run;
-}
-
-std::string replaced(std::string text, const std::string& from, const std::string& to) {
-    const std::size_t at = text.find(from);
-    EXPECT_NE(at, std::string::npos) << from;
-    if (at != std::string::npos) text.replace(at, from.size(), to);
-    return text;
-}
-
 bool anySeen(const FlowRun& run, int y, const std::string& text) {
     for (const ScreenImage& image : run.seen)
         if (imageRow(image, y, 1, 80).find(text) != std::string::npos) return true;

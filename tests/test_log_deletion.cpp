@@ -14,11 +14,8 @@ namespace fs = std::filesystem;
 
 // Runs the deletion until the script runs out, leaving what it shows.
 void runUntilKeysRunOut() {
-    try {
-        deleteLogFile();
+    if (!keysRanOut(deleteLogFile))
         ADD_FAILURE() << "the deletion returned before the keys ran out";
-    } catch (const KeyScriptExhausted&) {
-    }
 }
 
 bool bellRang(const HeadlessBackend& backend) {

@@ -21,7 +21,7 @@ namespace {
 constexpr int anyKey = 'x';
 
 HeadlessBackend& backend() {
-    return *static_cast<HeadlessBackend*>(activeBackend());
+    return HeadlessBackend::current();
 }
 
 }  // namespace

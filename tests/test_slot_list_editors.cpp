@@ -28,12 +28,6 @@ struct EditorRun {
     ScreenImage before{};
 };
 
-std::string replaced(std::string text, const std::string& from, const std::string& to) {
-    const std::size_t at = text.find(from);
-    if (at != std::string::npos) text.replace(at, from.size(), to);
-    return text;
-}
-
 const std::string sample = fixture("sample");
 const std::string firstMood = "Mood Happy as a clam\r\n";
 const std::string forcedMood = "Mood I Love VNS 1.01\r\n";

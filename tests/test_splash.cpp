@@ -165,7 +165,7 @@ TEST(Splash, OpensEveryRunBeforeTheStartWindow) {
     ScratchDir dir;
     const RunResult result = runWholeProgram({});
     ASSERT_TRUE(result.keysRanOut);
-    const auto& backend = *static_cast<HeadlessBackend*>(activeBackend());
+    const auto& backend = HeadlessBackend::current();
     EXPECT_EQ(backend.events.front().kind, Kind::tone);
     EXPECT_EQ(backend.events.front().value, 3000);
     EXPECT_EQ(soundsAndKeys(backend).size(), 90u) << "the whole sweep before the first key";

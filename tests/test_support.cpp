@@ -63,13 +63,6 @@ bool ScratchDir::exists(const std::string& name) const {
     return std::filesystem::exists(std::filesystem::symlink_status(path_ / name, ignored));
 }
 
-std::string readFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
 std::filesystem::path sourceDir() {
     const char* copy = std::getenv("VARNOSET_TEST_SOURCE_DIR");
     return copy && *copy ? copy : VARNOSET_SOURCE_DIR;
@@ -97,17 +90,7 @@ HeadlessBackend& startHeadless(std::vector<int> script) {
 
 RunResult runWholeProgram(std::vector<int> script) {
     startHeadless(std::move(script));
-    RunResult result;
-    try {
-        result.status = runProgram();
-        result.view = exitViewAfterRun();
-    } catch (const ProgramEnd& end) {
-        result.status = end.status;
-        result.view = end.view;
-    } catch (const KeyScriptExhausted&) {
-        result.keysRanOut = true;
-    }
-    return result;
+    return runScripted();
 }
 
 std::string imageRow(const ScreenImage& image, int y, int fromX, int toX) {
@@ -121,6 +104,20 @@ std::string imageRow(const ScreenImage& image, int y, int fromX, int toX) {
 
 std::uint8_t imageAttribute(const ScreenImage& image, int x, int y) {
     return image[static_cast<std::size_t>((y - 1) * 80 + (x - 1)) * 2 + 1];
+}
+
+namespace {
+bool onScreen(int x, int y) {
+    return x >= 1 && x <= screenColumns && y >= 1 && y <= screenRows;
+}
+}  // namespace
+
+std::uint8_t cellAttribute(int x, int y) {
+    return onScreen(x, y) ? imageAttribute(screenCells, x, y) : 0;
+}
+
+bool cellIsFileText(int x, int y) {
+    return onScreen(x, y) && screenCells.fileText[static_cast<std::size_t>((y - 1) * 80 + (x - 1))];
 }
 
 std::string screenRow(int y) {
@@ -165,25 +162,27 @@ std::vector<char32_t> iconvUpperHalf(int codePage) {
     return table;
 }
 
-std::string crlf(std::string_view text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '\n') out += '\r';
-        out += c;
-    }
-    return out;
+FlowRun runOn(const std::string& config, const std::vector<int>& script) {
+    ScratchDir dir;
+    dir.write("cv.cfg", config);
+    SeenAtKeys& backend = startSeeing(script);
+    FlowRun run;
+    run.result = runScripted();
+    run.saved = dir.read("cv.cfg");
+    run.seen = backend.seen;
+    return run;
+}
+
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+    const std::size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+    return text;
 }
 
 void loadConfigText(const ScratchDir& dir, const std::string& text) {
     dir.write("cv.cfg", crlf(text));
     ASSERT_EQ(loadConfig(), 1);
-}
-
-std::vector<std::string> tableLines() {
-    std::vector<std::string> out;
-    for (int i = 0; i + 1 < configLines.lineCount; ++i)
-        out.emplace_back(configLines.lines[static_cast<std::size_t>(i)].view());
-    return out;
 }
 
 void setTable(const std::vector<std::string>& entries) {

@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/headless_backend.h"
+#include "tests/support/files_and_table.h"
+#include "tests/support/headless_backend.h"
+#include "tests/support/script_run.h"
 
 namespace key {
 constexpr int enter = keyEnter, escape = keyEscape, backspace = keyBackspace;
@@ -51,7 +53,6 @@ class ScratchDir {
     std::filesystem::path previous_;
 };
 
-std::string readFile(const std::filesystem::path& path);
 // The source tree the tests read their files from: the one they were built
 // from, or a copy named by VARNOSET_TEST_SOURCE_DIR (for a run as another user).
 std::filesystem::path sourceDir();
@@ -71,11 +72,6 @@ B& startOn(std::unique_ptr<B> backend) {
 // The same on a headless backend with the script.
 HeadlessBackend& startHeadless(std::vector<int> script);
 
-struct RunResult {
-    int status = -1;
-    ExitView view = ExitView::cleared;
-    bool keysRanOut = false;
-};
 // Runs the whole program over the headless backend.
 RunResult runWholeProgram(std::vector<int> script);
 
@@ -85,6 +81,9 @@ std::string screenRow(int y, int fromX, int toX);
 // The same for a saved screen image, e.g. what the backend was last shown.
 std::string imageRow(const ScreenImage& image, int y, int fromX, int toX);
 std::uint8_t imageAttribute(const ScreenImage& image, int x, int y);
+// The screenCells cell at column x, row y (1-based): 0 and false off the screen.
+std::uint8_t cellAttribute(int x, int y);
+bool cellIsFileText(int x, int y);
 // Keeps the picture the user saw at every key read.
 class SeenAtKeys : public HeadlessBackend {
   public:
@@ -105,10 +104,20 @@ std::vector<int> backspaces(int n);
 std::vector<int> operator+(std::vector<int> a, const std::vector<int>& b);
 std::vector<int> concat(std::initializer_list<std::vector<int>> parts);
 
+// A whole run over a cv.cfg in a scratch directory: how it ended, the cv.cfg
+// it left, and the screen at every key read.
+struct FlowRun {
+    RunResult result;
+    std::string saved;
+    std::vector<ScreenImage> seen;
+};
+FlowRun runOn(const std::string& config, const std::vector<int>& script);
+// The text with the first `from` in it replaced; a test failure when there is
+// none.
+std::string replaced(std::string text, const std::string& from, const std::string& to);
+
 // Writes the text (LF line ends) as cv.cfg with CR LF and loads it.
 void loadConfigText(const ScratchDir& dir, const std::string& text);
-// The entries of the table that the save writes back.
-std::vector<std::string> tableLines();
 // Puts the entries in the table as a load would, with the empty extra one,
 // on a fresh headless console.
 void setTable(const std::vector<std::string>& entries);
@@ -128,9 +137,6 @@ class CodePageChoice {
 // The iconv command's reading of bytes 128 to 255 in the code page, 0 for a
 // byte it leaves unmapped; short when it has no such code page.
 std::vector<char32_t> iconvUpperHalf(int codePage);
-
-// Replaces the CR LF line ends of readable test text.
-std::string crlf(std::string_view text);
 
 // The whole top row, as a fatal alert leaves it.
 std::string topRowOf(const std::string& message);

@@ -26,14 +26,7 @@ struct Editor {
     }
     // Runs the editor; false when it was still waiting for a key at the
     // script's end (the screen then shows that moment).
-    bool run() {
-        try {
-            editUsers();
-        } catch (const KeyScriptExhausted&) {
-            return false;
-        }
-        return true;
-    }
+    bool run() { return !keysRanOut(editUsers); }
     std::string savedConfig() {
         saveConfig(takePendingUserBlock());
         return dir.read("cv.cfg");

@@ -145,7 +145,7 @@ TEST(Alert, RestoresRowOneAndTheCallersWindow) {
     const ScreenImage before = screenCells;
     setTextWindow(10, 5, 40, 15);
     moveCursor(3, 4);
-    auto& backend = *static_cast<HeadlessBackend*>(activeBackend());
+    auto& backend = HeadlessBackend::current();
     showAlert("File deletion error");
     EXPECT_EQ(imageRow(backend.presented, 1, 1, 21), "File deletion error..");
     EXPECT_EQ(imageAttribute(backend.presented, 1, 1), 0x4E) << "standard output keeps attributes";
@@ -236,7 +236,7 @@ TEST(Chooser, IgnoredKeysLeaveThePictureUnchanged) {
     startHeadless({key::escape, 'q', key::up, key::f(3), key::enter});
     WindowPtr w = openWindow(14, 8, 66, 13, 15, 7, 1, "", 0);
     drawFrame(*w);
-    auto& backend = *static_cast<HeadlessBackend*>(activeBackend());
+    auto& backend = HeadlessBackend::current();
     chooseButton(*w, "Delete", "Cancel", 1);
     std::vector<ScreenImage> shown;
     // Every picture presented while waiting for keys is the first one.

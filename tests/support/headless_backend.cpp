@@ -1,6 +1,23 @@
-#include "console/headless_backend.h"
+#include "tests/support/headless_backend.h"
 
-HeadlessBackend::HeadlessBackend(std::vector<int> keys) : keys_(keys.begin(), keys.end()) {}
+#include <cstdlib>
+
+namespace {
+HeadlessBackend* latest = nullptr;
+}
+
+HeadlessBackend::HeadlessBackend(std::vector<int> keys) : keys_(keys.begin(), keys.end()) {
+    latest = this;
+}
+
+HeadlessBackend::~HeadlessBackend() {
+    if (latest == this) latest = nullptr;
+}
+
+HeadlessBackend& HeadlessBackend::current() {
+    if (!latest) std::abort();
+    return *latest;
+}
 
 void HeadlessBackend::present(const ScreenImage& cells, int cursorColumn, int cursorRow,
                               int shape) {

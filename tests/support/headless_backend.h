@@ -19,6 +19,13 @@ class HeadlessBackend : public Backend {
     };
 
     explicit HeadlessBackend(std::vector<int> keys = {});
+    ~HeadlessBackend() override;
+    HeadlessBackend(const HeadlessBackend&) = delete;
+    HeadlessBackend& operator=(const HeadlessBackend&) = delete;
+
+    // The one made last that still lives: the one installed, as every test
+    // installs a backend as it makes it (the console keeps it to itself).
+    static HeadlessBackend& current();
 
     void present(const ScreenImage& cells, int cursorColumn, int cursorRow,
                  int cursorShape) override;
