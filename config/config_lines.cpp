@@ -169,7 +169,6 @@ std::string renderConfig(const ConfigLines& table, bool userPending, int userInd
     return out;
 }
 
-
 int firstLine() {
     return lineAtOrAfter(configLines, 0);
 }
