@@ -13,6 +13,7 @@
 #include "editors/editors.h"
 #include "ui/click_map.h"
 #include "ui/list_bar.h"
+#include "ui/list_cursor.h"
 #include "ui/window.h"
 
 namespace {
@@ -34,7 +35,7 @@ struct Schemes {
     std::vector<std::int16_t> lines;
     std::vector<std::array<ColourText, colourCount>> colours;
     std::vector<FixedText<nameLength + 1>> names;
-    int firstShown = 0;  // the scheme on the list's top row
+    ListCursor list{highlightRow, firstRow, visibleRows, barMoves};
 };
 
 int lineOf(const Schemes& s, int scheme) {
@@ -116,17 +117,13 @@ bool activeListed(const Schemes& s) {
     return activeScheme >= 0 && activeScheme < s.count;
 }
 
-int shownRows(const Schemes& s) {
-    return std::min(s.count, visibleRows);
-}
-
 int schemeOnRow(const Schemes& s, int row) {
-    return s.firstShown + row - firstRow;
+    return s.list.itemOnRow(row);
 }
 
 int rowOfScheme(const Schemes& s, int scheme) {
-    const int row = scheme - s.firstShown + firstRow;
-    return row >= firstRow && row < firstRow + shownRows(s) ? row : 0;
+    const int row = scheme - s.list.firstShown() + firstRow;
+    return row >= firstRow && row <= s.list.lastRow() ? row : 0;
 }
 
 void printWord(int row, int foreground, int background) {
@@ -158,7 +155,7 @@ void drawRow(const Schemes& s, int row) {
 }
 
 void drawRows(const Schemes& s) {
-    for (int row = firstRow; row < firstRow + shownRows(s); ++row) drawRow(s, row);
+    for (int row = firstRow; row <= s.list.lastRow(); ++row) drawRow(s, row);
 }
 
 constexpr ListBar wordBar{
@@ -174,30 +171,9 @@ void drawPlain(const Schemes& s, int row) {
     drawPlainRow(wordBar, row, [&] { printWord(row, wordColour(schemeOnRow(s, row)), 0); });
 }
 
-void moveUp(Schemes& s) {
-    if (highlightRow > firstRow) {
-        drawPlain(s, highlightRow);
-        --highlightRow;
-    } else if (s.firstShown > 0) {
-        --s.firstShown;
-        drawRows(s);
-    } else {
-        return;
-    }
-    drawBar(s, highlightRow);
-}
-
-void moveDown(Schemes& s) {
-    if (highlightRow < firstRow - 1 + shownRows(s)) {
-        drawPlain(s, highlightRow);
-        ++highlightRow;
-    } else if (s.firstShown + visibleRows < s.count) {
-        ++s.firstShown;
-        drawRows(s);
-    } else {
-        return;
-    }
-    drawBar(s, highlightRow);
+auto drawing(const Schemes& s) {
+    return ListDrawing{[&s](int row) { drawPlain(s, row); }, [&s](int row) { drawBar(s, row); },
+                       [&s] { drawRows(s); }};
 }
 
 // The old active line turned into a comment: '%' and its text from the
@@ -236,6 +212,7 @@ void runColourEditor() {
     Schemes schemes;
     highlightRow = firstRow;
     if (!readSchemes(schemes)) return;
+    schemes.list.open(schemes.count);
 
     WindowPtr window = openWindow(1, 1, 80, 25, 15, 0, 3, "VNS: Color Editor", 17);
     if (!window) return;
@@ -248,19 +225,14 @@ void runColourEditor() {
     if (schemes.count > 0) drawBar(schemes, highlightRow);
 
     ClickMap clicks;
-    clicks.setList(*window, firstRow, firstRow + shownRows(schemes) - 1, highlightRow, wordColumn);
+    schemes.list.bind(clicks, *window, wordColumn);
     while (true) {
         const KeyEvent key = readKeyEvent(clicks);
         if (key.character == keyEscape) break;
         if (key.character == keyEnter) {
             chooseScheme(schemes);
         } else if (key.extended()) {
-            const int code = key.scan;
-            const int moves = code == scan::pageUp || code == scan::pageDown ? barMoves : 1;
-            for (int i = 0; i < moves; ++i) {
-                if (code == scan::up || code == scan::pageUp) moveUp(schemes);
-                if (code == scan::down || code == scan::pageDown) moveDown(schemes);
-            }
+            schemes.list.moveByKey(key.scan, drawing(schemes));
         }
     }
     closeWindow(std::move(window));

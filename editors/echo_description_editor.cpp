@@ -18,9 +18,10 @@
 #include "ui/click_map.h"
 #include "ui/field_editor.h"
 #include "ui/list_bar.h"
+#include "ui/list_cursor.h"
 #include "ui/window.h"
 
-// Moves the highlight one entry up (1) or down (2) in the open editor.
+// Moves the highlight one entry up or down (a ListDirection) in the open editor.
 void moveDescHighlight(int direction);
 
 namespace {
@@ -30,6 +31,7 @@ constexpr int bottomRow = 24;
 constexpr int listRows = bottomRow - topRow + 1;
 constexpr int idColumn = 7;
 constexpr int cyan = 3;
+constexpr int pageMoves = listRows - 1;
 constexpr std::size_t idLength = 20, descriptionLength = 30, groupLength = 20;
 
 }  // namespace
@@ -43,7 +45,7 @@ struct EchoEditor {
     std::vector<ValueText<groupLength + 2>> groups;
     std::vector<std::int16_t> lineIndexes;
     int entryCount = 0;
-    int currentEntry = 0;
+    ListCursor list{highlightRow, topRow, listRows, pageMoves};
 };
 
 namespace {
@@ -114,7 +116,7 @@ void printEntry(const EchoEditor& e, int entry) {
 }
 
 void printRow(const EchoEditor& e, int row) {
-    const int entry = e.currentEntry - (highlightRow - row);
+    const int entry = e.list.itemOnRow(row);
     moveCursor(2, row);
     if (entry >= 0 && entry < e.entryCount) printEntry(e, entry);
 }
@@ -138,7 +140,9 @@ void unhighlight(EchoEditor& e, int row, int entry) {
     drawPlainRow(idBar, row, [&] { showId(e, row, entry); });
 }
 
-void redrawFrom(const EchoEditor& e, int first) {
+// Every row, from the list's top entry on.
+void redraw(const EchoEditor& e) {
+    const int first = e.list.firstShown();
     setBackground(0);
     for (int k = 0; k < listRows; ++k) {
         moveCursor(2, topRow + k);
@@ -195,15 +199,15 @@ bool editValue(EchoEditor& e, ValueText<N>& value, int x, int width, FieldRules 
         editChangedField(*e.window, x, row, width, value.buffer(), value.c_str(), rules) == 1;
     removeNewlines(value);
     moveCursor(2, row);
-    printEntry(e, e.currentEntry);
+    printEntry(e, e.list.selected());
     return accepted;
 }
 
 void editEntry(EchoEditor& e) {
     if (e.entryCount == 0) return;
-    const auto at = static_cast<std::size_t>(e.currentEntry);
+    const auto at = static_cast<std::size_t>(e.list.selected());
     if (e.echoIds[at].contains("*DELETED*")) return;
-    if (!hasRoomToRewrite(e, e.currentEntry)) {
+    if (!hasRoomToRewrite(e, e.list.selected())) {
         showAlert("cv.cfg is full: this Desc line could not be rewritten");
         return;
     }
@@ -233,12 +237,12 @@ void editEntry(EchoEditor& e) {
     }
     setBackground(0);
     if (!accepted) return;
-    rewriteEntry(e, e.currentEntry);
+    rewriteEntry(e, e.list.selected());
 }
 
 void deleteEntry(EchoEditor& e) {
     if (e.entryCount == 0) return;
-    if (lineHolds(lineOfEntry(e, e.currentEntry), "*DELETED*")) return;
+    if (lineHolds(lineOfEntry(e, e.list.selected()), "*DELETED*")) return;
     WindowPtr question = openWindow(14, 8, 66, 13, 15, 7, 1, "", 0);
     if (!question) return;  // nothing is deleted without the question
     drawFrame(*question);
@@ -247,16 +251,22 @@ void deleteEntry(EchoEditor& e) {
     closeWindow(std::move(question));
     setForeground(cyan);
     if (answer == 1) {
-        const auto at = static_cast<std::size_t>(e.currentEntry);
+        const auto at = static_cast<std::size_t>(e.list.selected());
         e.echoIds[at] = "*DELETED* ";
         e.descriptions[at] = "       ";
         e.groups[at] = "      ";
-        rewriteLine(lineOfEntry(e, e.currentEntry), "*DELETED*\n", Rewrite::echoDeleted);
+        rewriteLine(lineOfEntry(e, e.list.selected()), "*DELETED*\n", Rewrite::echoDeleted);
         for (int row = topRow; row <= std::min(highlightRow + 1, bottomRow); ++row)
             printRow(e, row);
     }
     printRow(e, highlightRow);
-    highlight(e, highlightRow, e.currentEntry);
+    highlight(e, highlightRow, e.list.selected());
+}
+
+auto drawing(EchoEditor& e) {
+    return ListDrawing{[&e](int row) { unhighlight(e, row, e.list.itemOnRow(row)); },
+                       [&e](int row) { highlight(e, row, e.list.itemOnRow(row)); },
+                       [&e] { redraw(e); }};
 }
 
 }  // namespace
@@ -264,29 +274,7 @@ void deleteEntry(EchoEditor& e) {
 void moveDescHighlight(int direction) {
     if (!editorState.openEditor || editorState.openEditor->entryCount == 0) return;
     EchoEditor& e = *editorState.openEditor;
-    if (direction == 1) {
-        if (highlightRow > topRow) {
-            unhighlight(e, highlightRow, e.currentEntry);
-            highlight(e, highlightRow - 1, e.currentEntry - 1);
-            --highlightRow;
-            --e.currentEntry;
-        } else if (e.currentEntry > 0) {
-            redrawFrom(e, e.currentEntry - 1);
-            highlight(e, topRow, e.currentEntry - 1);
-            --e.currentEntry;
-        }
-    } else if (direction == 2) {
-        if (highlightRow < bottomRow && highlightRow < e.entryCount + 2) {
-            unhighlight(e, highlightRow, e.currentEntry);
-            highlight(e, highlightRow + 1, e.currentEntry + 1);
-            ++highlightRow;
-            ++e.currentEntry;
-        } else if (e.currentEntry < e.entryCount - 1) {
-            redrawFrom(e, e.currentEntry - (listRows - 2));
-            highlight(e, bottomRow, e.currentEntry + 1);
-            ++e.currentEntry;
-        }
-    }
+    e.list.move(static_cast<ListDirection>(direction), drawing(e));
 }
 
 void runEchoDescriptionEditor() {
@@ -306,13 +294,11 @@ void runEchoDescriptionEditor() {
         moveCursor(2, j + topRow);
         printEntry(editor, j);
     }
-    highlightRow = topRow;
-    editor.currentEntry = 0;
+    editor.list.open(editor.entryCount);
     if (editor.entryCount > 0) highlight(editor, topRow, 0);
 
     ClickMap clicks;
-    clicks.setList(*window, topRow, std::min(bottomRow, editor.entryCount + topRow - 1),
-                   highlightRow, idColumn);
+    editor.list.bind(clicks, *window, idColumn);
     while (true) {
         const KeyEvent key = readKeyEvent(clicks);
         if (key.character == keyEscape) break;
@@ -321,24 +307,14 @@ void runEchoDescriptionEditor() {
             continue;
         }
         if (!key.extended()) continue;
-        switch (key.scan) {
-            case scan::up:
-                moveDescHighlight(1);
-                break;
-            case scan::down:
-                moveDescHighlight(2);
-                break;
-            case scan::pageUp:
-                for (int i = 0; i < 21; ++i) moveDescHighlight(1);
-                break;
-            case scan::pageDown:
-                for (int i = 0; i < 21; ++i) moveDescHighlight(2);
-                break;
-            case scan::del:
-                deleteEntry(editor);
-                break;
-            default:
-                break;
+        if (key.scan == scan::up || key.scan == scan::down) {
+            moveDescHighlight(
+                static_cast<int>(key.scan == scan::up ? ListDirection::up : ListDirection::down));
+        } else if (key.scan == scan::pageUp || key.scan == scan::pageDown) {
+            editor.list.page(key.scan == scan::pageUp ? ListDirection::up : ListDirection::down,
+                             drawing(editor));
+        } else if (key.scan == scan::del) {
+            deleteEntry(editor);
         }
     }
     editor.window = nullptr;

@@ -14,6 +14,7 @@
 #include "ui/click_map.h"
 #include "ui/field_editor.h"
 #include "ui/list_bar.h"
+#include "ui/list_cursor.h"
 #include "ui/window.h"
 
 namespace {
@@ -137,11 +138,12 @@ class SlotList {
         for (int k = 0; k < listed_; ++k)
             printFileText(*window, shown(k), kind_.listColumn, rowOf(k));
         drawListBar(bar(kind_.openingBar), firstListRow, [&] { showSlot(*window, firstListRow); });
-        highlightRow = firstListRow;
+        // Every slot has its row: the list never scrolls.
+        ListCursor list(highlightRow, firstListRow, listed_, kind_.pageMoves);
+        list.open(listed_);
 
         ClickMap clicks;
-        clicks.setList(*window, firstListRow, firstListRow + listed_ - 1, highlightRow,
-                       kind_.listColumn);
+        list.bind(clicks, *window, kind_.listColumn);
         for (KeyEvent key = readKeyEvent(clicks); key.character != keyEscape;
              key = readKeyEvent(clicks)) {
             if (key.character == keyEnter) {
@@ -151,13 +153,7 @@ class SlotList {
                                      {.valueRoom = slotRoom}) == 1)
                     accept(k);
             } else if (key.extended()) {
-                const int scanCode = key.scan;
-                if (scanCode == scan::up) moveUp(*window);
-                if (scanCode == scan::down) moveDown(*window);
-                for (int i = 0; scanCode == scan::pageUp && i < kind_.pageMoves; ++i)
-                    moveUp(*window);
-                for (int i = 0; scanCode == scan::pageDown && i < kind_.pageMoves; ++i)
-                    moveDown(*window);
+                list.moveByKey(key.scan, drawing(*window));
             }
         }
         closeWindow(std::move(window));
@@ -213,20 +209,15 @@ class SlotList {
         }
     }
 
-    void moveUp(Window& window) {
-        if (highlightRow <= firstListRow) return;
-        moveBar(window, highlightRow - 1);
-    }
-
-    void moveDown(Window& window) {
-        if (highlightRow >= firstListRow + listed_ - 1) return;
-        moveBar(window, highlightRow + 1);
-    }
-
-    void moveBar(Window& window, int row) {
-        drawPlainRow(bar(kind_.movedBar), highlightRow, [&] { showSlot(window, highlightRow); });
-        drawListBar(bar(kind_.movedBar), row, [&] { showSlot(window, row); });
-        highlightRow = static_cast<std::int16_t>(row);
+    auto drawing(Window& window) {
+        const ListBar moved = bar(kind_.movedBar);
+        return ListDrawing{[this, &window, moved](int row) {
+                               drawPlainRow(moved, row, [&] { showSlot(window, row); });
+                           },
+                           [this, &window, moved](int row) {
+                               drawListBar(moved, row, [&] { showSlot(window, row); });
+                           },
+                           noScroll};
     }
 
     ListBar bar(int width) const { return {kind_.listColumn, width, kind_.leftBehind, 7, 1}; }

@@ -13,6 +13,7 @@
 #include "ui/click_map.h"
 #include "ui/field_editor.h"
 #include "ui/list_bar.h"
+#include "ui/list_cursor.h"
 #include "ui/window.h"
 
 namespace {
@@ -147,17 +148,26 @@ void showUserFields(UserRecord& record, Window& window) {
     }
 }
 
+constexpr int fieldRows = lastFieldRow - firstFieldRow + 1;
+
+// The labels' list: every field has its row, and PgUp and PgDn do not move it.
+ListCursor labelList() {
+    return ListCursor(highlightRow, firstFieldRow, fieldRows, 0, fieldRows);
+}
+
 int moveUserHighlight(int direction, Window& window) {
-    if (direction != 1 && direction != 2) return 0;
-    if ((direction == 1 && highlightRow <= firstFieldRow) ||
-        (direction == 2 && highlightRow >= lastFieldRow))
-        return 1;
-    const int next = direction == 1 ? highlightRow - 1 : highlightRow + 1;
-    setForeground(window.textColour);
-    drawPlainRow(labelBar, highlightRow,
-                 [&] { printAt(window, labelOfRow(highlightRow), labelColumn, highlightRow); });
-    highlightLabel(window, next);
-    highlightRow = static_cast<std::int16_t>(next);
+    if (direction != static_cast<int>(ListDirection::up) &&
+        direction != static_cast<int>(ListDirection::down))
+        return 0;
+    ListCursor list = labelList();
+    list.move(static_cast<ListDirection>(direction),
+              ListDrawing{[&](int row) {
+                              setForeground(window.textColour);
+                              drawPlainRow(labelBar, row, [&] {
+                                  printAt(window, labelOfRow(row), labelColumn, row);
+                              });
+                          },
+                          [&](int row) { highlightLabel(window, row); }, noScroll});
     return 1;
 }
 
@@ -208,10 +218,11 @@ void editUsers() {
         printAt(*window, labelOfRow(row), labelColumn, row);
     showUserFields(record, *window);
     highlightLabel(*window, firstFieldRow);
-    highlightRow = firstFieldRow;
+    ListCursor list = labelList();
+    list.open(fieldRows);
 
     ClickMap clicks;
-    clicks.setList(*window, firstFieldRow, lastFieldRow, highlightRow, labelColumn);
+    list.bind(clicks, *window, labelColumn);
     UserFields accepted;  // only these lines of the block are rewritten
     int key = 0;
     while (key != keyEscape) {
@@ -222,8 +233,10 @@ void editUsers() {
             if (editHighlightedField(*window, record, adding))
                 accepted.set(static_cast<std::size_t>(highlightRow - firstFieldRow));
         } else if (event.extended()) {
-            if (event.scan == scan::up) moveUserHighlight(1, *window);
-            if (event.scan == scan::down) moveUserHighlight(2, *window);
+            if (event.scan == scan::up)
+                moveUserHighlight(static_cast<int>(ListDirection::up), *window);
+            if (event.scan == scan::down)
+                moveUserHighlight(static_cast<int>(ListDirection::down), *window);
         }
     }
     if (adding)
