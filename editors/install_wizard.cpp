@@ -53,28 +53,35 @@ void clearSeparatorRow() {
     copyToScreenRow(blankRow, 24);
 }
 
+// Field places in userFields the wizard fills.
+constexpr std::size_t nameField = 0, addressField = 1, routeToField = 2, areaFixField = 3,
+                      packetField = 4, highbitField = 5, packTypeField = 8, replyField = 9;
+
+// A question and the user field its answer goes to; the answer is cut to
+// limit characters.
 struct Prompt {
     int row;
     const char* text;
     int column;
     int width;
-    bool secret;
+    std::size_t field;
+    std::size_t limit = std::string_view::npos;
 };
 
 constexpr std::array<Prompt, 6> prompts = {{
-    {3, "Please Enter Your Name: ", 33, 30, false},
-    {4, "Enter your Fidonet address: ", 33, 16, false},
-    {5, "Enter Your Areafix Password:", 33, 12, true},
-    {6, "Enter Your Packet Password:", 33, 12, true},
-    {7, "Internet address:", 25, 40, false},
-    {8, "Enter your packer type", 33, 3, false},
+    {3, "Please Enter Your Name: ", 33, 30, nameField},
+    {4, "Enter your Fidonet address: ", 33, 16, addressField},
+    {5, "Enter Your Areafix Password:", 33, 12, areaFixField},
+    {6, "Enter Your Packet Password:", 33, 12, packetField},
+    {7, "Internet address:", 25, 40, replyField},
+    {8, "Enter your packer type", 33, 3, packTypeField, 3},
 }};
 
 void ask(Window& window, const Prompt& prompt, int help, std::span<char> buffer) {
     printAt(window, prompt.text, 3, prompt.row);
     copyToScreenRow(filledRow(helpTexts[static_cast<std::size_t>(help)], ' ', 15), 25);
     std::optional<MaskedInput> mask;
-    if (prompt.secret) mask.emplace();
+    if (userFields[prompt.field].secret) mask.emplace();
     editField(window, prompt.column, prompt.row, prompt.width, buffer, nullptr);
     clearHelpRow();
 }
@@ -150,16 +157,15 @@ void runInstallWizard() {
     const std::string routeTo = std::string(point.substr(0, point.find_first_of(".\n"))) + "\n";
 
     currentUser.userNumber = 1;
-    currentUser.name = valueLine(name.view());
-    currentUser.address = valueLine(address.view());
-    currentUser.routeTo = routeTo;
-    currentUser.areaFixPwd = valueLine(areaFixPwd.view());
-    currentUser.pktPwd = valueLine(pktPwd.view());
-    currentUser.highbit = " \n";
-    currentUser.comment = "Default\n";
-    currentUser.arealist = "cv.lst\n";
-    currentUser.packType = valueLine(packType.view(), 3);
-    currentUser.replyAddr = valueLine(internetAddress.view());
+    setUserDefaults(currentUser);
+    const std::array<std::string_view, prompts.size()> answers = {
+        name.view(),   address.view(),         areaFixPwd.view(),
+        pktPwd.view(), internetAddress.view(), packType.view()};
+    for (std::size_t i = 0; i < prompts.size(); ++i)
+        userFields[prompts[i].field].set(currentUser, valueLine(answers[i], prompts[i].limit));
+    userFields[routeToField].set(currentUser, routeTo);
+    // The wizard's Highbit is one blank, not the editor's empty value.
+    userFields[highbitField].set(currentUser, " \n");
 
     if (sample.blockLine >= 0) {
         // From the last line on: a line the mark grows moves only those after it.

@@ -18,15 +18,16 @@
 
 namespace {
 
-constexpr std::array<std::string_view, 11> userFieldLabels = {
-    "User",    "Name",    "Address",  "Route-To", "AreaFixPwd", "PktPwd",
-    "Highbit", "Comment", "Arealist", "PackType", "ReplyAddr"};
-
 constexpr int firstFieldRow = 4, lastFieldRow = 13;
 constexpr int labelColumn = 4, valueColumn = 20;
 
+// Row 3 is the block's number, the fields' rows follow it.
+const UserField& fieldOfRow(int row) {
+    return userFields[static_cast<std::size_t>(row - firstFieldRow)];
+}
+
 std::string_view labelOfRow(int row) {
-    return userFieldLabels[static_cast<std::size_t>(row - 3)];
+    return row < firstFieldRow ? "User" : fieldOfRow(row).label;
 }
 
 int blockCount() {
@@ -81,36 +82,6 @@ void highlightLabel(Window& window, int row) {
     drawListBar(labelBar, row, [&] { printAt(window, labelOfRow(row), labelColumn, row); });
 }
 
-struct FieldRef {
-    std::span<char> buffer;
-    int width;
-};
-
-FieldRef fieldOfRow(UserRecord& r, int row) {
-    switch (row) {
-        case 4:
-            return {r.name.buffer(), 30};
-        case 5:
-            return {r.address.buffer(), 20};
-        case 6:
-            return {r.routeTo.buffer(), 20};
-        case 7:
-            return {r.areaFixPwd.buffer(), 12};
-        case 8:
-            return {r.pktPwd.buffer(), 12};
-        case 9:
-            return {r.highbit.buffer(), 1};
-        case 10:
-            return {r.comment.buffer(), 12};
-        case 11:
-            return {r.arealist.buffer(), 12};
-        case 12:
-            return {r.packType.buffer(), 3};
-        default:
-            return {r.replyAddr.buffer(), 40};
-    }
-}
-
 // Edits the highlighted field; true when the user accepted a new value with
 // Enter. A value the block has no line for, and no room to add one, is
 // refused before it is typed: it could not be kept.
@@ -121,12 +92,13 @@ bool editHighlightedField(Window& window, UserRecord& record, bool adding) {
                   std::string(labelOfRow(highlightRow)));
         return false;
     }
-    const FieldRef field = fieldOfRow(record, highlightRow);
+    const UserField& field = fieldOfRow(highlightRow);
+    const std::span<char> buffer = field.buffer(record);
     // Passwords are echoed as stars; the record keeps them as typed.
     std::optional<MaskedInput> mask;
-    if (highlightRow == 7 || highlightRow == 8) mask.emplace();
-    return editChangedField(window, valueColumn, highlightRow, field.width, field.buffer,
-                            field.buffer.data()) == 1;
+    if (field.secret) mask.emplace();
+    return editChangedField(window, valueColumn, highlightRow, field.width, buffer,
+                            buffer.data()) == 1;
 }
 
 // A password shows as stars up to its newline.
@@ -139,12 +111,11 @@ std::string masked(std::string_view value) {
 // its first characters, cut at the field's end.
 void showUserFields(UserRecord& record, Window& window) {
     for (int row = firstFieldRow; row <= lastFieldRow; ++row) {
-        const FieldRef field = fieldOfRow(record, row);
-        std::string_view value(field.buffer.data());
+        const UserField& field = fieldOfRow(row);
+        std::string_view value(field.buffer(record).data());
         if (value.find('\n') > static_cast<std::size_t>(field.width))
             value = value.substr(0, static_cast<std::size_t>(field.width));
-        const bool secret = row == 7 || row == 8;
-        printFileText(window, secret ? masked(value) : std::string(value), valueColumn, row);
+        printFileText(window, field.secret ? masked(value) : std::string(value), valueColumn, row);
     }
 }
 

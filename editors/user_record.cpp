@@ -15,38 +15,11 @@ UserRecord& currentUser = editorState.currentUser;
 
 namespace {
 
-struct FieldLayout {
-    const char* label;  // 12 columns, the keyword padded with blanks
-    std::size_t startOffset;
-};
-
-// Block lines 1 to 10; the value is looked for from one past the keyword.
-constexpr std::array<FieldLayout, 10> fieldLayout = {{
-    {"Name        ", 5},
-    {"Address     ", 8},
-    {"Route-To    ", 9},
-    {"AreaFixPwd  ", 11},
-    {"PktPwd      ", 7},
-    {"Highbit     ", 8},
-    {"Comment     ", 8},
-    {"Arealist    ", 9},
-    {"PackType    ", 9},
-    {"ReplyAddr   ", 10},
-}};
-
 // Calls visit(k, field) for the ten text fields, k = 1 for name on.
-template <typename Record, typename Visit>
-void forEachField(Record& r, Visit visit) {
-    visit(1, r.name);
-    visit(2, r.address);
-    visit(3, r.routeTo);
-    visit(4, r.areaFixPwd);
-    visit(5, r.pktPwd);
-    visit(6, r.highbit);
-    visit(7, r.comment);
-    visit(8, r.arealist);
-    visit(9, r.packType);
-    visit(10, r.replyAddr);
+template <typename Visit>
+void forEachField(Visit visit) {
+    for (std::size_t k = 1; k <= userFields.size(); ++k)
+        visit(static_cast<int>(k), userFields[k - 1]);
 }
 
 bool isTextLine(int line) {
@@ -56,20 +29,20 @@ bool isTextLine(int line) {
 // Takes a value from a block line: from its first character after the
 // label's blanks and tabs, at or after the start offset, to the end of the
 // line, however long.
-template <typename Field>
-void readValue(Field& field, std::string_view text, std::size_t startOffset) {
+void readValue(UserRecord& record, const UserField& field, std::string_view text) {
+    const std::size_t startOffset = field.startOffset;
     if (startOffset > text.size()) {
         // Shorter than its keyword: nothing to read.
-        field = text.ends_with('\n') ? "\n" : "";
+        field.set(record, text.ends_with('\n') ? "\n" : "");
         return;
     }
     const std::string_view rest = text.substr(skipBlanks(text, startOffset));
     std::string_view value = rest.substr(0, rest.find('\n'));
     // The blanks after a label are no value: an empty one reads as nothing.
     if (value == " " || value == "\t") value = value.substr(0, 0);
-    field = value;
     // The file's last line may have no newline.
-    if (value.size() < rest.size()) field.append("\n");
+    field.set(record, value);
+    if (value.size() < rest.size()) field.set(record, std::string(field.text(record)) + "\n");
 }
 
 // A decimal number after leading white space, with an optional sign; no
@@ -89,24 +62,15 @@ std::int16_t readNumber(std::string_view text) {
 }  // namespace
 
 void setUserDefaults(UserRecord& record) {
-    record.name = "\n";
-    record.address = "\n";
-    record.routeTo = "\n";
-    record.areaFixPwd = "\n";
-    record.pktPwd = "\n";
-    record.highbit = "\n";
-    record.comment = "Default\n";
-    record.arealist = "cv.lst\n";
-    record.packType = "ZIP\n";
-    record.replyAddr = "\n";
+    for (const UserField& field : userFields) field.set(record, field.defaultValue);
 }
 
 std::string formatUserBlock(const UserRecord& record) {
     std::string block = "User        " + std::to_string(record.userNumber) + "\n";
-    forEachField(record, [&](int k, const auto& field) {
-        block += fieldLayout[static_cast<std::size_t>(k - 1)].label;
-        block += field.view();
-    });
+    for (const UserField& field : userFields) {
+        block += field.lineLabel;
+        block += field.text(record);
+    }
     return block + "\n";
 }
 
@@ -141,7 +105,7 @@ int lastBlockLine(const std::array<int, 11>& entries) {
 
 // A field's line in the 12-column form; it always ends its line.
 std::string fieldLine(int k, std::string_view value) {
-    std::string line = fieldLayout[static_cast<std::size_t>(k - 1)].label;
+    std::string line(userFields[static_cast<std::size_t>(k - 1)].lineLabel);
     line += value;
     if (!line.ends_with('\n')) line += '\n';
     return line;
@@ -156,14 +120,14 @@ void readUserBlock(UserRecord& record) {
         record.userNumber =
             readNumber(keywordValue(lineText(entries[0]), keywordText(userKeyword)));
     }
-    forEachField(record, [&](int k, auto& field) {
+    forEachField([&](int k, const UserField& field) {
         // A block cut off at the end of the table: the missing lines are empty.
         const int entry = entries[static_cast<std::size_t>(k)];
         if (entry < 0) {
-            field = "\n";
+            field.set(record, "\n");
             return;
         }
-        readValue(field, lineText(entry), fieldLayout[static_cast<std::size_t>(k - 1)].startOffset);
+        readValue(record, field, lineText(entry));
     });
 }
 
@@ -176,15 +140,16 @@ void writeUserBlock(UserRecord& record, UserFields accepted) {
     std::string added;
     std::size_t keep = 0;
     std::array<std::string, 11> rewrites;
-    forEachField(record, [&](int k, const auto& field) {
+    forEachField([&](int k, const UserField& field) {
         const int entry = entries[static_cast<std::size_t>(k)];
         const bool isAccepted = accepted.test(static_cast<std::size_t>(k - 1));
         if (entry >= 0) {
             // Only the lines given a new value: every other one stays as it is.
-            if (isAccepted) rewrites[static_cast<std::size_t>(k)] = fieldLine(k, field.view());
+            if (isAccepted)
+                rewrites[static_cast<std::size_t>(k)] = fieldLine(k, field.text(record));
             return;
         }
-        added += fieldLine(k, isAccepted ? field.view() : "\n");
+        added += fieldLine(k, isAccepted ? field.text(record) : "\n");
         if (isAccepted) keep = added.size();
     });
     // Before the next block, or at the end of the file.
@@ -202,10 +167,8 @@ bool canKeepField(const UserRecord& record, int k) {
     if (const int entry = entries[static_cast<std::size_t>(k)]; entry >= 0) {
         // A value that fits its field makes a line of one entry; a long one
         // is written back under the 12-column label, as long as it was read.
-        std::size_t longest = 0;
-        forEachField(record, [&](int i, const auto& field) {
-            if (i == k) longest = fieldLine(k, field.view()).size();
-        });
+        const std::size_t longest =
+            fieldLine(k, userFields[static_cast<std::size_t>(k - 1)].text(record)).size();
         return hasRoomFor(entriesFor(longest) - entriesFor(lineLength(entry)));
     }
     int missing = 0;

@@ -12,6 +12,7 @@
 
 #include "app/main_flow.h"
 #include "config/config_lines.h"
+#include "editors/user_record.h"
 #include "fuzz/check_support.h"
 #include "fuzz/checks.h"
 #include "terminal/key_decoder.h"
@@ -333,11 +334,6 @@ WizardRange wizardRange(const TableLines& t) {
     return {first, block + 1 + static_cast<int>(fieldPlaces(t, block).size()), first};
 }
 
-// The field labels of a user block, in the 12-column form.
-constexpr std::array<std::string_view, 10> blockLabels = {
-    "Name        ", "Address     ", "Route-To    ", "AreaFixPwd  ", "PktPwd      ",
-    "Highbit     ", "Comment     ", "Arealist    ", "PackType    ", "ReplyAddr   "};
-
 // The places of the lines a slot-list editor lists, row 3 on: the block's
 // first line (and second, for a pair), then of the count lines from the
 // block's start those that hold mark.
@@ -548,7 +544,7 @@ void watchEnter(int row, std::string_view shown, std::string_view typed) {
         return;
     }
     if (!captionOnRow(5, "User Editor -- Varnoset") || row < 4 || row > 13) return;
-    const std::string_view label = blockLabels[static_cast<std::size_t>(row - 4)];
+    const std::string_view label = userFields[static_cast<std::size_t>(row - 4)].lineLabel;
     const std::string line = std::string(label) + value;
     if (userChoice.question > userChoice.chosen) {
         if (typed != shown) watch->added[row - 3] = line;
@@ -724,7 +720,8 @@ std::string compareTables(const TableLines& loaded, const TableLines& final, con
         if (id < loaded.lines() || run.expected.count(id)) continue;
         const std::string now = final.text(p);
         bool label = false;
-        for (const std::string_view l : blockLabels) label = label || now == std::string(l) + "\n";
+        for (const UserField& f : userFields)
+            label = label || now == std::string(f.lineLabel) + "\n";
         if (!label) return "line " + std::to_string(p) + " " + shown(now) + " was added";
     }
     for (int n = 0; n < loaded.lines(); ++n) {

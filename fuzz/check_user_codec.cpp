@@ -11,23 +11,6 @@
 
 namespace {
 
-struct FieldInfo {
-    const char* label;
-    std::size_t capacity;  // characters of a value that fits, newline excluded
-};
-constexpr std::array<FieldInfo, 10> userFields = {{
-    {"Name        ", 30},
-    {"Address     ", 20},
-    {"Route-To    ", 20},
-    {"AreaFixPwd  ", 12},
-    {"PktPwd      ", 12},
-    {"Highbit     ", 1},
-    {"Comment     ", 12},
-    {"Arealist    ", 12},
-    {"PackType    ", 3},
-    {"ReplyAddr   ", 40},
-}};
-
 // Field k (1 to 10) as a view and the buffer behind it.
 struct FieldView {
     std::string_view text;
@@ -35,44 +18,14 @@ struct FieldView {
     std::span<char> buffer;
 };
 
-// Calls visit with field k (1 to 10) of the record; the fields differ in
-// width, so each has a type of its own.
-template <class Visit>
-decltype(auto) withField(UserRecord& r, int k, Visit visit) {
-    switch (k) {
-        case 1:
-            return visit(r.name);
-        case 2:
-            return visit(r.address);
-        case 3:
-            return visit(r.routeTo);
-        case 4:
-            return visit(r.areaFixPwd);
-        case 5:
-            return visit(r.pktPwd);
-        case 6:
-            return visit(r.highbit);
-        case 7:
-            return visit(r.comment);
-        case 8:
-            return visit(r.arealist);
-        case 9:
-            return visit(r.packType);
-        default:
-            return visit(r.replyAddr);
-    }
-}
-
 FieldView field(UserRecord& r, int k) {
-    return withField(r, k, [](auto& f) {
-        const std::span<char> buffer = f.buffer();
-        return FieldView{std::string_view(buffer.data(), strnlen(buffer.data(), buffer.size())),
-                         buffer.size(), buffer};
-    });
+    const std::span<char> buffer = userFields[static_cast<std::size_t>(k - 1)].buffer(r);
+    return FieldView{std::string_view(buffer.data(), strnlen(buffer.data(), buffer.size())),
+                     buffer.size(), buffer};
 }
 
 void setField(UserRecord& r, int k, std::string_view text) {
-    withField(r, k, [&](auto& f) { f = text; });
+    userFields[static_cast<std::size_t>(k - 1)].set(r, text);
 }
 
 // The block as text: the table's text before the block line, the block's
@@ -121,7 +74,8 @@ std::string checkReadFields(UserRecord& r, const BlockText& block, bool inContra
         if (newline != std::string_view::npos && newline + 1 != f.text.size())
             return where + " holds a newline before its end";
         const std::string_view value = f.text.substr(0, newline);
-        if (f.bytes < userFields[static_cast<std::size_t>(k - 1)].capacity + 2)
+        if (f.bytes <
+            static_cast<std::size_t>(userFields[static_cast<std::size_t>(k - 1)].width) + 2)
             return where + " has less room than its field";
         if (!inContract || static_cast<std::size_t>(k) >= block.lines.size()) {
             if (f.text != "\n") return where + " read from a line the table does not hold";
@@ -185,8 +139,8 @@ std::string checkUserCodec(FuzzInput data) {
         if (!(overwrite & (1 << (v % 8)))) continue;
         UserRecord readRecord = asRead;
         const std::string_view readValue = field(readRecord, static_cast<int>(v) + 1).text;
-        const std::size_t capacity =
-            std::max(userFields[v].capacity, std::min(readValue.find('\n'), readValue.size()));
+        const std::size_t capacity = std::max(static_cast<std::size_t>(userFields[v].width),
+                                              std::min(readValue.find('\n'), readValue.size()));
         std::string value = values[v].substr(0, std::min(values[v].find('\n'), capacity)) + "\n";
         setField(record, static_cast<int>(v) + 1, value);
         accepted.set(v);
@@ -219,10 +173,10 @@ std::string checkUserCodec(FuzzInput data) {
         // A line given no new value stays as it stands; one that lines now
         // follow gains the newline they need.
         std::string expected =
-            k > 0 && accepted.test(k - 1) ? std::string(userFields[k - 1].label) +
+            k > 0 && accepted.test(k - 1) ? std::string(userFields[k - 1].lineLabel) +
                                                 std::string(field(record, static_cast<int>(k)).text)
             : k < read.lines.size() ? read.lines[k]
-                                    : std::string(userFields[k - 1].label) + "\n";
+                                    : std::string(userFields[k - 1].lineLabel) + "\n";
         if (k + 1 < lines && !expected.ends_with('\n')) expected += '\n';
         // The file's last line without line end keeps it so.
         const bool lastWithoutEnd = k + 1 == lines && k + 1 == read.lines.size() &&
