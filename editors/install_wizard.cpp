@@ -1,6 +1,5 @@
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <optional>
 #include <span>
 #include <string>
@@ -40,10 +39,10 @@ constexpr std::array<std::string_view, 6> helpTexts = {
     "Packtype, your compression program, ZIP, RAR etc.",
 };
 
+// A whole screen row of the program's drawing, put back as a stored one.
 void copyToScreenRow(const StoredRow& row, int y) {
-    std::memcpy(&screenCells[static_cast<std::size_t>(y - 1) * row.size()], row.data(), row.size());
-    std::fill_n(&screenCells.fileText[static_cast<std::size_t>(y - 1) * screenColumns],
-                screenColumns, false);
+    static constexpr std::array<bool, screenColumns> drawing{};
+    restoreScreenRect(1, y, screenColumns, y, row, drawing);
 }
 
 void clearHelpRow() {

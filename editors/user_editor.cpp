@@ -158,6 +158,7 @@ void editUsers() {
     const bool adding = choice == 1 && newUserPending == 0;
 
     UserRecord record;
+    int lastBlock = 0;  // where a new user goes after
     if (adding) {
         const int last = blockLineAt(-1);
         // A file the next start would refuse is never saved.
@@ -167,7 +168,7 @@ void editUsers() {
         }
         record.userNumber = static_cast<std::int16_t>(count + 1);
         // No block yet: the new one goes at the end of the table.
-        newUserIndex = static_cast<std::int16_t>(last >= 0 ? last : lineEnd());
+        lastBlock = last >= 0 ? last : lineEnd();
         setUserDefaults(record);
     } else {
         // With no block the choice could never end: say so and change nothing.
@@ -211,7 +212,7 @@ void editUsers() {
         }
     }
     if (adding)
-        storeNewUser(record);
+        storeNewUser(record, lastBlock);
     else
         writeUserBlock(record, accepted);
     closeWindow(std::move(window));

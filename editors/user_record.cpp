@@ -176,11 +176,10 @@ bool canKeepField(const UserRecord& record, int k) {
     return hasRoomForLinesAt(nextLine(lastBlockLine(entries)), missing);
 }
 
-void storeNewUser(UserRecord& record) {
+void storeNewUser(UserRecord& record, int lastBlock) {
     const std::int16_t keptLine = currentUser.blockLine;
     currentUser = record;
     currentUser.blockLine = keptLine;
     // After the last block's own lines; without a block, at the end.
-    placeNewUser(newUserIndex >= 0 && newUserIndex < lineEnd() ? userBlockEnd(newUserIndex)
-                                                               : lineEnd());
+    placeNewUser(lastBlock < lineEnd() ? userBlockEnd(lastBlock) : lineEnd());
 }

@@ -99,5 +99,6 @@ void writeUserBlock(UserRecord& record, UserFields accepted);
 // entries that takes: a value for it could not be kept.
 bool canKeepField(const UserRecord& record, int k);
 // Makes the record the pending new user, after the own lines of the block
-// at newUserIndex (at the end of the file when that is no block).
-void storeNewUser(UserRecord& record);
+// whose "User" line is lastBlock (at the end of the file when lastBlock is
+// lineEnd(), no block).
+void storeNewUser(UserRecord& record, int lastBlock);

@@ -254,8 +254,7 @@ TEST(UserBlockCodec, StoreNewUserCopiesTheRecordAndMovesTheIndex) {
     record.blockLine = 9;
     record.userNumber = 4;
     record.name = "New\n";
-    newUserIndex = 5;
-    storeNewUser(record);
+    storeNewUser(record, 5);
     EXPECT_EQ(newUserPending, 1);
     EXPECT_EQ(newUserIndex, 16) << "after the ten lines that follow line 5";
     EXPECT_EQ(currentUser.userNumber, 4);
@@ -264,8 +263,7 @@ TEST(UserBlockCodec, StoreNewUserCopiesTheRecordAndMovesTheIndex) {
     EXPECT_EQ(currentUser.blockLine, 3);
 
     // A last block cut off at the end of the table: the new one goes last.
-    newUserIndex = 25;
-    storeNewUser(record);
+    storeNewUser(record, 25);
     EXPECT_EQ(newUserIndex, 30);
 }
 

@@ -39,6 +39,8 @@ WindowPtr openWindow(int left, int top, int right, int bottom, int textColour, i
                      int frameColour, std::string_view caption, int captionLength);
 void drawFrame(Window& window);
 void closeWindow(WindowPtr window);
+// Writes text at x, y of the current text window. The window argument is
+// not used: it names the window the text is meant for.
 void printAt(Window& window, std::string_view text, int x, int y);
 // The same for text from the file, shown through the file's code page.
 void printFileText(Window& window, std::string_view text, int x, int y);
