@@ -18,8 +18,6 @@ int click(int column, int row) {
 }
 const int wheelUp = pointerCode(Pointer::wheelUp, 40, 12);
 const int wheelDown = pointerCode(Pointer::wheelDown, 40, 12);
-// Ignored by the main menu and by every field, like a click that means nothing.
-constexpr int idleKey = extendedKey | 66;  // F8
 
 // What a terminal's bytes reach the program as.
 std::vector<int> decoded(const std::string& bytes) {
@@ -95,11 +93,11 @@ TEST(Mouse, AClickOnAMenuLineIsItsFunctionKey) {
             EXPECT_EQ(byClick.saved, byKey.saved);
         }
         // Beside the line's text the menu shows no key.
-        const Outcome idle = run({idleKey, key::escape});
+        const Outcome idle = run({key::ignored, key::escape});
         for (const int column : {2, 3 + lengths[i]})
             EXPECT_EQ(run({click(column, row), key::escape}).seen, idle.seen) << column;
     }
-    const Outcome idle = run({idleKey, key::escape});
+    const Outcome idle = run({key::ignored, key::escape});
     EXPECT_EQ(run({click(10, 3), key::escape}).seen, idle.seen) << "the logo";
     EXPECT_EQ(run({wheelDown, key::escape}).seen, idle.seen) << "the wheel";
 }
@@ -138,7 +136,7 @@ TEST(Mouse, AClickOnAListRowIsTheMovesThatBringTheBarThere) {
                                    repeated(key::up, span - 1) + keys({key::enter}));
         EXPECT_EQ(after(byClick, opened + 2), after(byKeys, opened + 2 * span - 1));
         // Outside the list: the frame, a row past it, another window's place.
-        const Outcome idle = run(l.open + keys({idleKey}));
+        const Outcome idle = run(l.open + keys({key::ignored}));
         for (const int where : {click(l.column, l.windowTop + l.last), click(1, l.windowTop + 2),
                                 click(l.column, l.windowTop)})
             EXPECT_EQ(after(run(l.open + keys({where})), opened), after(idle, opened));
@@ -177,7 +175,8 @@ TEST(Mouse, AClickOnAButtonMarksItAndChoosesIt) {
     EXPECT_EQ(start({key::right, click(17, 12)}).at(3),
               start({key::right, key::left, key::enter}).at(4));
     for (const int column : {16, 34, 38, 61})
-        EXPECT_EQ(start({click(column, 12), key::enter}), start({idleKey, key::enter})) << column;
+        EXPECT_EQ(start({click(column, 12), key::enter}), start({key::ignored, key::enter}))
+            << column;
 }
 
 TEST(Mouse, AClickInAFieldDoesNothing) {
@@ -186,7 +185,7 @@ TEST(Mouse, AClickInAFieldDoesNothing) {
         const Outcome byClick =
             run(field + keys({where, "ab", key::enter, key::escape, key::escape}));
         const Outcome idle =
-            run(field + keys({idleKey, "ab", key::enter, key::escape, key::escape}));
+            run(field + keys({key::ignored, "ab", key::enter, key::escape, key::escape}));
         EXPECT_EQ(byClick.seen, idle.seen);
         EXPECT_EQ(byClick.saved, idle.saved);
     }

@@ -24,6 +24,9 @@ constexpr int del = extendedKey | scan::del;
 constexpr int f(int n) {
     return extendedKey | (58 + n);
 }
+// F8: no editor has it, so the main menu and every field pass it by, like a
+// click that means nothing. An editor that takes F8 picks another here.
+constexpr int ignored = f(8);
 }  // namespace key
 
 // One piece of a key script: a key code, or text typed character by
