@@ -58,6 +58,7 @@ const std::vector<Case> familyCases = {
      {ext(scan::pageUp), ext(scan::pageDown), ext(scan::del), ext(otherScan::insert),
       ext(otherScan::home), ext(otherScan::end), ext(otherScan::home), ext(otherScan::end)}},
     {"xterm Del with Ctrl", "\x1b[3;5~", {ext(scan::del)}},
+    {"a key number with leading zeros", "\x1b[00011~\x1b[0003~", {ext(scan::f1), ext(scan::del)}},
     {"xterm keypad application mode",
      "\x1bOM\x1bOp\x1bOy\x1bOk\x1bOm",
      {keyEnter, '0', '9', '+', '-'}},
