@@ -34,7 +34,7 @@ constexpr int steeringKeys[] = {
     ext(scan::left), ext(scan::right), ext(scan::right), ext(scan::right), ext(scan::pageUp),
     ext(scan::pageUp), ext(scan::pageDown), ext(scan::pageDown), ext(scan::del), ext(scan::del),
     ext(scan::del), keyBackspace, keyBackspace, keyBackspace, '1', '2', '3', '4', '5', '6', '7',
-    '8', '9', '0', ' ', '%', '.', ':', '*', '-', '/', 'Z', ext(otherScan::f8), ext(otherScan::home),
+    '8', '9', '0', ' ', '%', '.', ':', '*', '-', '/', 'Z', ext(scan::f8), ext(otherScan::home),
     ext(otherScan::end), ext(otherScan::insert), 0, 9, 0x1A, 255, 177, 219, 128, 0xE9,
     // Clicks on menu lines, list rows and buttons,
     // the wheel, and pasted text.

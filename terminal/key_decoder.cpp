@@ -33,8 +33,8 @@ constexpr ScanFor numberedKeys[] = {
     {1, otherScan::home}, {2, otherScan::insert}, {3, scan::del},       {4, otherScan::end},
     {5, scan::pageUp},    {6, scan::pageDown},    {7, otherScan::home}, {8, otherScan::end},
     {11, scan::f1},       {12, scan::f2},         {13, scan::f3},       {14, scan::f4},
-    {15, scan::f5},       {17, scan::f6},         {18, scan::f7},       {19, otherScan::f8},
-    {20, otherScan::f9},  {21, otherScan::f10},   {23, otherScan::f11}, {24, otherScan::f12},
+    {15, scan::f5},       {17, scan::f6},         {18, scan::f7},       {19, scan::f8},
+    {20, scan::f9},       {21, scan::f10},        {23, scan::f11},      {24, scan::f12},
 };
 
 // The final byte of a cursor or PF key, in CSI or SS3 form; lower-case

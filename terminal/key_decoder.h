@@ -12,7 +12,6 @@
 
 // Scan codes of keys the program does not act on; it ignores them.
 namespace otherScan {
-constexpr int f8 = 66, f9 = 67, f10 = 68, f11 = 87, f12 = 88;
 constexpr int home = 71, end = 79, insert = 82;
 }  // namespace otherScan
 

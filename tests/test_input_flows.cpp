@@ -19,7 +19,7 @@ int click(int column, int row) {
 const int wheelUp = pointerCode(Pointer::wheelUp, 40, 12);
 const int wheelDown = pointerCode(Pointer::wheelDown, 40, 12);
 // Ignored by the main menu and by every field, like a click that means nothing.
-constexpr int idleKey = extendedKey | 66;  // F8
+constexpr int idleKey = extendedKey | scan::f8;
 
 // What a terminal's bytes reach the program as.
 std::vector<int> decoded(const std::string& bytes) {

@@ -67,7 +67,7 @@ const std::vector<Case> familyCases = {
      "\x1b[11~\x1b[12~\x1b[13~\x1b[14~\x1b[15~\x1b[17~\x1b[18~",
      {ext(scan::f1), ext(scan::f2), ext(scan::f3), ext(scan::f4), ext(scan::f5), ext(scan::f6),
       ext(scan::f7)}},
-    {"rxvt F11 is not F1", "\x1b[23~", {ext(otherScan::f11)}},
+    {"rxvt F11 is not F1", "\x1b[23~", {ext(scan::f11)}},
     {"rxvt modified function keys",
      "\x1b[11^\x1b[12$\x1b[13@",
      {ext(scan::f1), ext(scan::f2), ext(scan::f3)}},

@@ -117,7 +117,7 @@ TEST(MainMenu, IgnoresEverythingButFunctionKeysAndEscape) {
     dir.write("cv.cfg", fixture("sample"));
     const RunResult result =
         runWholeProgram({anyKey, key::enter, key::enter, key::up, key::down, key::left, 'a', ' ',
-                         key::del, key::pageDown, extendedKey | 66, extendedKey | 27});
+                         key::del, key::pageDown, extendedKey | scan::f8, extendedKey | 27});
     EXPECT_TRUE(result.keysRanOut);
     EXPECT_EQ(screenCells, mainMenuScreen());
     EXPECT_EQ(backend().presented, mainMenuScreen());
