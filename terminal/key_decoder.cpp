@@ -381,7 +381,7 @@ void KeyDecoder::feedUtf8(std::uint8_t byte) {
     utf8_.high = 0xBF;
     if (--utf8_.missing > 0) return;
     mode_ = back;
-    if (std::exchange(utf8Alt_, false)) return;
+    if (utf8_.alt) return;
     const char32_t value = utf8_.value;
     const int text = textByte(value);
     if (utf8_.pasted) {
@@ -810,7 +810,7 @@ void KeyDecoder::altThen(std::uint8_t byte) {
     leaveEscape();
     finish(altKey(byte));
     afterCr_ = byte == '\r';
-    if (byte >= 0x80 && startUtf8(byte, false)) utf8Alt_ = true;
+    if (byte >= 0x80 && startUtf8(byte, false)) utf8_.alt = true;
 }
 
 void KeyDecoder::finish(int key) {

@@ -158,6 +158,7 @@ class KeyDecoder {
         int missing = 0;
         std::uint8_t low = 0x80, high = 0xBF;
         bool pasted = false;  // the character is part of a paste
+        bool alt = false;     // it came with Alt: it is dropped
     };
     // A reply in a control string.
     struct ControlString {
@@ -176,9 +177,6 @@ class KeyDecoder {
     PasteState paste_;
     std::string x10_;  // the X10 report's bytes so far
 
-    // The character after an Escape came with Alt: it is dropped. Kept apart
-    // from utf8_ as it outlives a character cut short.
-    bool utf8Alt_ = false;
     bool afterCr_ = false;  // the last byte was a CR: an LF now is its Enter
     bool repliesOwed_ = false;
     // The terminal sends the Escape key as a sequence (setUnambiguousEscape).

@@ -213,6 +213,7 @@ const std::vector<Case> escapeAheadCases = {
      {ext(127), ext(128), ext(129), ext(130), ext(131)}},
     {"blank and punctuation", "\x1b \x1b;\x1b~", {ext(39), ext(41)}},
     {"non-ASCII has no Alt code", "\x1b\xc3\xa9z", {'z'}},
+    {"its character cut short leaves the next one typed", "\x1b\xc3z\xc3\xa9", {'z', 0x82}},
     {"a control has none", "\x1b\x01z", {'z'}},
     {"digit 3 is Alt+3",
      "\x1b"
@@ -689,6 +690,9 @@ const std::vector<TimedCase> timedCases = {
       {"b\x1b", KeyDecoder::pasteSilenceMs},
       {"c\r", 0}},
      {pasted('a'), pasted('b'), 'c', keyEnter}},
+    {"Alt with a character cut short in time, then one typed",
+     {{"\x1b\xc3", KeyDecoder::partialDelayMs}, {"\xc3\xa9", 0}},
+     {0x82}},
     {"a UTF-8 character cut short is dropped",
      {{"\xe2\x96", KeyDecoder::partialDelayMs},
       {"\x91"
