@@ -156,7 +156,7 @@ class FuzzBackend : public Backend {
             count < row7 + screenColumns && onRow(text, 8, "Which one do you want to edit?"))
             userChoice.choosingFrom = std::atoi(text.c_str() + count + 10);
     }
-    int nextKey() override {
+    KeyInput nextKey() override {
         step();
         for (; next_ < keys_.size() && keys_[next_] == failAllocation; ++next_)
             failNextAllocations(1);
@@ -168,7 +168,7 @@ class FuzzBackend : public Backend {
             userChoice.block = key - '1';
             userChoice.chosen = ++userChoice.step;
         }
-        return key;
+        return keyInputOf(key);
     }
     void bell() override { step(); }
     void tone(int) override { step(); }
