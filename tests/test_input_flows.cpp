@@ -3,6 +3,7 @@
 // stands for draw, and do nothing where no key would.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -216,6 +217,55 @@ TEST(Paste, AnywhereElseIsIgnoredWhole) {
         EXPECT_EQ(byPaste.saved, without.saved);
         EXPECT_EQ(byPaste.seen.back(), without.seen.back());
         EXPECT_EQ(byPaste.seen.size(), without.seen.size() + pasted.size());
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A screen that means by a click the key of its column, then F2.
+struct MeaningOf : InputMeaning {
+    MeaningOf(bool paste, bool altDigits) : paste_(paste), altDigits_(altDigits) {}
+    std::vector<int> keysFor(const PointerEvent& p) const override {
+        return {p.column, extendedKey | scan::f2};
+    }
+    bool takesPaste() const override { return paste_; }
+    bool altDigitsAreFunctionKeys() const override { return altDigits_; }
+    bool paste_, altDigits_;
+};
+
+TEST(ReadKey, EachKindOfInputAsTheWaitingScreenMeansIt) {
+    const std::vector<int> script = {'a',
+                                     extendedKey | scan::up,
+                                     pastedKey | 'b',
+                                     click(7, 3),
+                                     refusedCharacter,
+                                     highAltDigit(2, 0x82),
+                                     0,
+                                     highAltDigit(3, refusedCharacter),
+                                     pastedKey | refusedCharacter,
+                                     'z'};
+    const struct {
+        bool paste, altDigits;
+        std::vector<int> keys;
+        long bells;
+    } cases[] = {
+        {false, false, {'a', 0, scan::up, 7, 0, scan::f2, 0x82, 'z'}, 0},
+        {true, false, {'a', 0, scan::up, 'b', 7, 0, scan::f2, 0x82, 'z'}, 3},
+        {false, true, {'a', 0, scan::up, 7, 0, scan::f2, 0, scan::f2, 0, scan::f3, 'z'}, 0},
+    };
+    for (const auto& c : cases) {
+        HeadlessBackend& backend = startHeadless(script);
+        const MeaningOf meaning(c.paste, c.altDigits);
+        std::vector<int> read;
+        for (std::size_t i = 0; i < c.keys.size(); ++i) read.push_back(readKey(meaning));
+        EXPECT_EQ(read, c.keys) << c.paste << c.altDigits;
+        EXPECT_EQ(backend.keysLeft(), 0u);
+        EXPECT_EQ(
+            std::count_if(backend.events.begin(), backend.events.end(),
+                          [](const auto& e) { return e.kind == HeadlessBackend::EventKind::bell; }),
+            c.bells);
     }
 }
 
