@@ -24,7 +24,7 @@ class DriverBackend : public HeadlessBackend {
     DriverBackend(std::vector<int> keys, bool screens)
         : HeadlessBackend(std::move(keys)), screens_(screens) {}
 
-    int nextKey() override {
+    KeyInput nextKey() override {
         dump("wait");
         return HeadlessBackend::nextKey();
     }

@@ -251,6 +251,63 @@ int readKey() {
     return readKey(nothing);
 }
 
+KeyInput keyInputOf(int code) {
+    using Kind = KeyInput::Kind;
+    KeyInput in;
+    if (isHighAlt(code)) {
+        in.kind = Kind::altDigit;
+        in.value = (code >> 12) & 7;
+        in.textRefused = (code & highAltRefused) != 0;
+        in.text = in.textRefused ? 0 : code & 0xFF;
+    } else if (code & refusedCharacter) {
+        in.kind = Kind::refused;
+    } else if (isPasted(code)) {
+        in.kind = Kind::paste;
+        in.value = code & 0xFF;
+    } else if (isPointer(code)) {
+        in.kind = Kind::pointer;
+        in.pointer = pointerEventOf(code);
+    } else {
+        in.kind = code & extendedKey ? Kind::extended : Kind::character;
+        in.value = code & 0xFF;
+    }
+    return in;
+}
+
+namespace {
+
+// What the input is on the screen waiting for a key, as a packed key
+// (extendedKey | scan for an extended one); 0: nothing.
+int keyFor(const KeyInput& in, const InputMeaning& meaning) {
+    using Kind = KeyInput::Kind;
+    switch (in.kind) {
+        case Kind::character:
+            return in.value;
+        case Kind::extended:
+            return extendedKey | in.value;
+        case Kind::paste:
+            return meaning.takesPaste() ? in.value : 0;
+        case Kind::pointer: {
+            const std::vector<int> keys = meaning.keysFor(in.pointer);
+            if (keys.empty()) return 0;
+            state.clickKeys.assign(keys.begin() + 1, keys.end());
+            return keys.front();
+        }
+        case Kind::altDigit:
+            if (meaning.altDigitsAreFunctionKeys()) return extendedKey | (scan::f1 + in.value - 1);
+            if (!in.textRefused) return in.text;
+            [[fallthrough]];
+        case Kind::refused:
+            // A field rings for a character its file cannot hold; a paste
+            // brings one of them however many it held.
+            if (meaning.takesPaste()) state.backend->bell();
+            return 0;
+    }
+    return 0;
+}
+
+}  // namespace
+
 int readKey(const InputMeaning& meaning) {
     if (state.pendingScan >= 0) {
         const int scanCode = state.pendingScan;
@@ -265,29 +322,7 @@ int readKey(const InputMeaning& meaning) {
         if (!state.backend) endProgram(1, ExitView::keepTopRow);
         present(meaning.cursorRest());
         // A plain NUL would read as the start of an extended key: drop it.
-        while (key == 0) {
-            key = state.backend->nextKey();
-            if (isHighAlt(key)) {
-                const int digit = (key >> 12) & 7;
-                key = meaning.altDigitsAreFunctionKeys() ? extendedKey | (scan::f1 + digit - 1)
-                      : (key & highAltRefused) != 0      ? refusedCharacter
-                                                         : key & 0xFF;
-            }
-            if (key & refusedCharacter) {
-                // A field rings for a character its file cannot hold; a paste
-                // brings one of them however many it held.
-                if (meaning.takesPaste()) state.backend->bell();
-                key = 0;
-                continue;
-            }
-            if (isPasted(key)) {
-                if (!meaning.takesPaste()) key = 0;
-            } else if (isPointer(key)) {
-                const std::vector<int> keys = meaning.keysFor(pointerEventOf(key));
-                key = keys.empty() ? 0 : keys.front();
-                if (!keys.empty()) state.clickKeys.assign(keys.begin() + 1, keys.end());
-            }
-        }
+        while (key == 0) key = keyFor(state.backend->nextKey(), meaning);
     }
     if (key & extendedKey) {
         state.pendingScan = key & 0xFF;

@@ -34,8 +34,11 @@ constexpr int extendedKeyOf(int scanCode) {
     return extendedKey | scanCode;
 }
 
+// The function keys the editors open and the keys that move in them; F8 and
+// up open nothing yet, so a menu ignores them.
 namespace scan {
-constexpr int f1 = 59, f2 = 60, f3 = 61, f4 = 62, f5 = 63, f6 = 64, f7 = 65;
+constexpr int f1 = 59, f2 = 60, f3 = 61, f4 = 62, f5 = 63, f6 = 64, f7 = 65, f8 = 66, f9 = 67,
+              f10 = 68, f11 = 87, f12 = 88;
 constexpr int up = 72, pageUp = 73, left = 75, right = 77, down = 80, pageDown = 81, del = 83;
 }  // namespace scan
 
@@ -83,6 +86,28 @@ constexpr bool isHighAlt(int input) {
     return (input & ~0x7FFF) == highAltInput;
 }
 
+// One input as the backend hands it to the console.
+struct KeyInput {
+    enum class Kind {
+        character,  // a byte of the file's code page
+        extended,   // an extended key: value is its scan code
+        paste,      // a character of a paste: value is its byte, never a control
+        pointer,    // a click or a wheel notch on a screen cell
+        refused,    // a character the file's code page cannot hold (pasted: one a paste)
+        altDigit,   // Alt+1 to Alt+7 as a character: value the digit, text the character
+    };
+    Kind kind = Kind::character;
+    int value = 0;
+    // altDigit: the byte of the file's code page the character is as text (0:
+    // none); textRefused: the page has no such one.
+    int text = 0;
+    bool textRefused = false;
+    PointerEvent pointer{};
+};
+// The input a packed code (as the key decoder and the test scripts give
+// keys: see above) stands for.
+KeyInput keyInputOf(int code);
+
 // What the screen waiting for a key makes of a click and of a paste. readKey()
 // reads with a meaning that has none: clicks and pastes are ignored there.
 class InputMeaning {
@@ -116,10 +141,9 @@ class Backend {
     // Shows the screen; called whenever the program is about to wait.
     virtual void present(const ScreenImage& cells, int cursorColumn, int cursorRow,
                          int cursorShape) = 0;
-    // Blocks for one key: a byte of the file's code page, or extendedKey | scan code;
-    // or a pasted character, Alt+digit as a character, or a mouse report on
-    // a screen cell (see above).
-    virtual int nextKey() = 0;
+    // Blocks for one input: a key, a pasted character, Alt+digit as a
+    // character, a click or a refused character.
+    virtual KeyInput nextKey() = 0;
     virtual void bell() = 0;
     virtual void tone(int hertz) = 0;
     virtual void silence() = 0;

@@ -22,7 +22,7 @@ constexpr std::array<int, 16> decodedKeys = {
     extendedKey | scan::pageUp,
     extendedKey | scan::pageDown,
     extendedKey | scan::del,
-    extendedKey | otherScan::f12,
+    extendedKey | scan::f12,
     extendedKey | otherScan::home,
     keyEnter,
     keyEscape,

@@ -35,7 +35,7 @@ constexpr int steeringKeys[] = {
     ext(scan::left), ext(scan::right), ext(scan::right), ext(scan::right), ext(scan::pageUp),
     ext(scan::pageUp), ext(scan::pageDown), ext(scan::pageDown), ext(scan::del), ext(scan::del),
     ext(scan::del), keyBackspace, keyBackspace, keyBackspace, '1', '2', '3', '4', '5', '6', '7',
-    '8', '9', '0', ' ', '%', '.', ':', '*', '-', '/', 'Z', ext(otherScan::f8), ext(otherScan::home),
+    '8', '9', '0', ' ', '%', '.', ':', '*', '-', '/', 'Z', ext(scan::f8), ext(otherScan::home),
     ext(otherScan::end), ext(otherScan::insert), 0, 9, 0x1A, 255, 177, 219, 128, 0xE9,
     // Clicks on menu lines, list rows and buttons,
     // the wheel, and pasted text.
@@ -157,7 +157,7 @@ class FuzzBackend : public Backend {
             count < row7 + screenColumns && onRow(text, 8, "Which one do you want to edit?"))
             userChoice.choosingFrom = std::atoi(text.c_str() + count + 10);
     }
-    int nextKey() override {
+    KeyInput nextKey() override {
         step();
         for (; next_ < keys_.size() && keys_[next_] == failAllocation; ++next_)
             failNextAllocations(1);
@@ -169,7 +169,7 @@ class FuzzBackend : public Backend {
             userChoice.block = key - '1';
             userChoice.chosen = ++userChoice.step;
         }
-        return key;
+        return keyInputOf(key);
     }
     void bell() override { step(); }
     void tone(int) override { step(); }

@@ -33,8 +33,8 @@ constexpr ScanFor numberedKeys[] = {
     {1, otherScan::home}, {2, otherScan::insert}, {3, scan::del},       {4, otherScan::end},
     {5, scan::pageUp},    {6, scan::pageDown},    {7, otherScan::home}, {8, otherScan::end},
     {11, scan::f1},       {12, scan::f2},         {13, scan::f3},       {14, scan::f4},
-    {15, scan::f5},       {17, scan::f6},         {18, scan::f7},       {19, otherScan::f8},
-    {20, otherScan::f9},  {21, otherScan::f10},   {23, otherScan::f11}, {24, otherScan::f12},
+    {15, scan::f5},       {17, scan::f6},         {18, scan::f7},       {19, scan::f8},
+    {20, scan::f9},       {21, scan::f10},        {23, scan::f11},      {24, scan::f12},
 };
 
 // The final byte of a cursor or PF key, in CSI or SS3 form; lower-case
@@ -178,7 +178,7 @@ constexpr std::string_view pasteEnd = "\x1b[201~";
 //     marker 0, parameters "2", numbers {2, 0, 0, 0}, final '$'.
 struct KeyDecoder::Csi {
     char marker = 0;
-    std::string_view parameters;  // after the marker; a view of pending_
+    std::string_view parameters;  // after the marker; a view of the pending sequence
     // Each parameter's first colon-separated part; missing ones are 0.
     std::array<int, 4> numbers{};
     std::uint8_t final = 0;
@@ -191,14 +191,8 @@ struct KeyDecoder::Csi {
 int KeyDecoder::csiTableKey(const Csi& csi) {
     const std::uint8_t final = csi.final;
     if (final == '~' || final == '^' || final == '$' || final == '@') {
-        // The key's number is read from at most four digits.
-        const std::string_view parameters = csi.parameters;
-        int number = 0;
-        std::size_t i = 0;
-        for (; i < parameters.size() && parameters[i] >= '0' && parameters[i] <= '9' && i < 4; ++i)
-            number = number * 10 + (parameters[i] - '0');
-        if (i == 0) return -1;
-        return lookUp(numberedKeys, number);
+        // No key has number 0, which is also what a missing number reads as.
+        return lookUp(numberedKeys, csi.numbers[0]);
     }
     // Escape [ row ; column R is a cursor position report, which xterm's F3
     // with a modifier (Escape [ 1 ; 2 R) cannot be told from: neither is a key.
@@ -275,11 +269,11 @@ int KeyDecoder::settleLimit() const {
         case Mode::linuxFunction:
         case Mode::ss3:
         case Mode::tableOnly:
-            return pendingEscapeStartsSequence_ ? partialDelayMs : escapeDelay_;
+            return escape_.startsSequence ? partialDelayMs : escapeDelay_;
         case Mode::paste:
             return pasteSilenceMs;
         case Mode::utf8:
-            return utf8Pasted_ ? pasteSilenceMs : partialDelayMs;
+            return utf8_.pasted ? pasteSilenceMs : partialDelayMs;
         default:
             return partialDelayMs;
     }
@@ -312,10 +306,9 @@ void KeyDecoder::feedGround(std::uint8_t byte) {
     afterCr_ = false;
     if (byte == escape) {
         mode_ = Mode::escape;
-        pending_.assign(1, static_cast<char>(escape));
-        overflowed_ = false;
-        doubledEscape_ = false;
-        pendingEscapeStartsSequence_ = escapeKeyIsSequence_;
+        escape_ = {};
+        escape_.pending.assign(1, static_cast<char>(escape));
+        escape_.startsSequence = escapeKeyIsSequence_;
         return;
     }
     if (byte < 0x80) {
@@ -325,7 +318,7 @@ void KeyDecoder::feedGround(std::uint8_t byte) {
         feedByteKey(byte);
         return;
     }
-    if (startUtf8(byte)) utf8Pasted_ = false;
+    startUtf8(byte, false);
 }
 
 // One ASCII byte that is a key in itself.
@@ -351,50 +344,52 @@ void KeyDecoder::feedByteKey(std::uint8_t byte) {
 // Lead bytes, with the second-byte range that rules out overlong forms,
 // surrogates and code points past U+10FFFF. False for a byte that starts
 // no character (a stray continuation byte or one never valid in UTF-8).
-bool KeyDecoder::startUtf8(std::uint8_t byte) {
-    utf8Low_ = 0x80;
-    utf8High_ = 0xBF;
+bool KeyDecoder::startUtf8(std::uint8_t byte, bool pasted) {
+    Utf8State next;
+    next.pasted = pasted;
     if (byte >= 0xC2 && byte <= 0xDF) {
-        utf8Missing_ = 1;
-        utf8Value_ = byte & 0x1F;
+        next.missing = 1;
+        next.value = byte & 0x1F;
     } else if (byte >= 0xE0 && byte <= 0xEF) {
-        utf8Missing_ = 2;
-        utf8Value_ = byte & 0x0F;
-        if (byte == 0xE0) utf8Low_ = 0xA0;
-        if (byte == 0xED) utf8High_ = 0x9F;
+        next.missing = 2;
+        next.value = byte & 0x0F;
+        if (byte == 0xE0) next.low = 0xA0;
+        if (byte == 0xED) next.high = 0x9F;
     } else if (byte >= 0xF0 && byte <= 0xF4) {
-        utf8Missing_ = 3;
-        utf8Value_ = byte & 0x07;
-        if (byte == 0xF0) utf8Low_ = 0x90;
-        if (byte == 0xF4) utf8High_ = 0x8F;
+        next.missing = 3;
+        next.value = byte & 0x07;
+        if (byte == 0xF0) next.low = 0x90;
+        if (byte == 0xF4) next.high = 0x8F;
     } else {
         return false;
     }
+    utf8_ = next;
     mode_ = Mode::utf8;
     return true;
 }
 
 void KeyDecoder::feedUtf8(std::uint8_t byte) {
-    const Mode back = utf8Pasted_ ? Mode::paste : Mode::ground;
-    if (byte < utf8Low_ || byte > utf8High_) {
+    const Mode back = utf8_.pasted ? Mode::paste : Mode::ground;
+    if (byte < utf8_.low || byte > utf8_.high) {
         // Malformed: what came so far is dropped and the byte read afresh.
         mode_ = back;
         feed(byte);
         return;
     }
-    utf8Value_ = (utf8Value_ << 6) | (byte & 0x3F);
-    utf8Low_ = 0x80;
-    utf8High_ = 0xBF;
-    if (--utf8Missing_ > 0) return;
+    utf8_.value = (utf8_.value << 6) | (byte & 0x3F);
+    utf8_.low = 0x80;
+    utf8_.high = 0xBF;
+    if (--utf8_.missing > 0) return;
     mode_ = back;
-    if (std::exchange(utf8Alt_, false)) return;
-    const int text = textByte(utf8Value_);
-    if (utf8Pasted_) {
-        const bool again = text == refusedCharacter && std::exchange(pasteRefusedSent_, true);
+    if (utf8_.alt) return;
+    const char32_t value = utf8_.value;
+    const int text = textByte(value);
+    if (utf8_.pasted) {
+        const bool again = text == refusedCharacter && std::exchange(paste_.refusedSent, true);
         if (text >= 0 && !again) keys_.push_back(pastedKey | text);
-    } else if (utf8Value_ >= highAltFirst && utf8Value_ < highAltFirst + 7) {
+    } else if (value >= highAltFirst && value < highAltFirst + 7) {
         // Alt+1 to Alt+7 as the terminal's eight-bit Meta sends them.
-        keys_.push_back(highAltDigit(static_cast<int>(utf8Value_ - highAltFirst) + 1, text));
+        keys_.push_back(highAltDigit(static_cast<int>(value - highAltFirst) + 1, text));
     } else if (text >= 0) {
         keys_.push_back(text);
     }
@@ -407,13 +402,12 @@ void KeyDecoder::feedX10(std::uint8_t byte) {
     // Button 3 is X10's release of any button.
     pointer(button, static_cast<std::uint8_t>(x10_[1]) - 32,
             static_cast<std::uint8_t>(x10_[2]) - 32, (button & 3) != 3);
-    x10_.clear();
     finish(-1);
 }
 
 void KeyDecoder::feedString(std::uint8_t byte) {
-    if (stringEscape_) {
-        stringEscape_ = false;
+    if (string_.escape) {
+        string_.escape = false;
         if (byte == '\\') {
             noteDeviceString();
             finish(-1);
@@ -427,7 +421,7 @@ void KeyDecoder::feedString(std::uint8_t byte) {
         return;
     }
     if (byte == escape) {
-        stringEscape_ = true;
+        string_.escape = true;
         return;
     }
     if (byte == 0x07 || byte == 0x18 || byte == 0x1A) {
@@ -443,16 +437,16 @@ void KeyDecoder::feedString(std::uint8_t byte) {
         feedGround(byte);
         return;
     }
-    if (pending_.size() < longestKept) pending_ += static_cast<char>(byte);
+    if (string_.text.size() < longestKept) string_.text += static_cast<char>(byte);
 }
 
-// A whole DCS or OSC string in pending_. "1$r" and the cursor style ("2 q")
+// A whole DCS or OSC string in string_. "1$r" and the cursor style ("2 q")
 // is the answer to the cursor style query; "0$r" says the terminal keeps
 // none. "12;" and a colour ("rgb:ffff/0000/0000") answers the cursor colour
 // query; the colour is kept only in that plain form, as it is sent back.
 void KeyDecoder::noteDeviceString() {
-    const std::string_view text = pending_;
-    if (operatingSystemString_) {
+    const std::string_view text = string_.text;
+    if (string_.operatingSystem) {
         if (!text.starts_with("12;") || text.size() == 3 || text.size() >= longestKept) return;
         const std::string_view colour = text.substr(3);
         if (std::all_of(colour.begin(), colour.end(), [](char c) {
@@ -473,40 +467,41 @@ void KeyDecoder::noteDeviceString() {
 // Between the brackets, text is kept as pasted characters; controls, line
 // ends and escape sequences are dropped, so a paste never presses a key.
 void KeyDecoder::feedPaste(std::uint8_t byte) {
-    if (!pending_.empty() && feedPasteSequence(byte)) return;
+    if (!escape_.pending.empty() && feedPasteSequence(byte)) return;
     if (byte == escape) {
-        pending_.assign(1, static_cast<char>(escape));
+        escape_.pending.assign(1, static_cast<char>(escape));
     } else if (byte >= 0x20 && byte < 0x7F) {
         keys_.push_back(pastedKey | byte);
-    } else if (byte >= 0x80 && startUtf8(byte)) {
-        utf8Pasted_ = true;
+    } else if (byte >= 0x80) {
+        startUtf8(byte, true);
     }
 }
 
-// An escape sequence inside a paste, pending_ so far: true when the byte
-// belongs to it. Only the end bracket means anything.
+// An escape sequence inside a paste, escape_.pending so far: true when the
+// byte belongs to it. Only the end bracket means anything.
 bool KeyDecoder::feedPasteSequence(std::uint8_t byte) {
-    const bool csi = pending_.size() > 1 && pending_[1] == '[';
-    if (pending_.size() == 1 && (byte == '[' || byte == 'O')) {
-        pending_ += static_cast<char>(byte);
+    std::string& pending = escape_.pending;
+    const bool csi = pending.size() > 1 && pending[1] == '[';
+    if (pending.size() == 1 && (byte == '[' || byte == 'O')) {
+        pending += static_cast<char>(byte);
         return true;
     }
-    if (pending_.size() == 2 && !csi) {
-        pending_.clear();  // Escape O and its final byte
+    if (pending.size() == 2 && !csi) {
+        pending.clear();  // Escape O and its final byte
         return true;
     }
     if (csi && byte >= 0x20 && byte <= 0x3F) {
-        if (pending_.size() < longestKept) pending_ += static_cast<char>(byte);
+        if (pending.size() < longestKept) pending += static_cast<char>(byte);
         return true;
     }
     if (csi && byte >= 0x40 && byte <= 0x7E) {
-        pending_ += static_cast<char>(byte);
-        const bool ended = pending_ == pasteEnd;
-        pending_.clear();
+        pending += static_cast<char>(byte);
+        const bool ended = pending == pasteEnd;
+        pending.clear();
         if (ended) finish(-1);
         return true;
     }
-    pending_.clear();  // cut short: the byte is read afresh
+    pending.clear();  // cut short: the byte is read afresh
     return false;
 }
 
@@ -529,10 +524,10 @@ void KeyDecoder::feedSequence(std::uint8_t byte) {
         feedGround(byte);
         return;
     }
-    if (pending_.size() < longestKept) {
-        pending_ += static_cast<char>(byte);
+    if (escape_.pending.size() < longestKept) {
+        escape_.pending += static_cast<char>(byte);
     } else {
-        overflowed_ = true;
+        escape_.overflowed = true;
     }
     bool longerKnown = false;
     if (matchTable(longerKnown)) return;
@@ -544,20 +539,33 @@ void KeyDecoder::feedSequence(std::uint8_t byte) {
             feedCsi(byte, longerKnown);
             break;
         case Mode::linuxFunction:
-            // Escape [ [ A to E.
-            complete(byte >= 'A' && byte <= 'E' ? extendedKeyOf(scan::f1 + (byte - 'A')) : -1,
-                     longerKnown);
+            feedLinuxFunction(byte, longerKnown);
             break;
         case Mode::ss3:
-            if (isFinal(byte)) complete(ss3Key(byte), longerKnown);
+            feedSs3(byte, longerKnown);
             break;
         case Mode::tableOnly:
-            // Left the table's entries: an unknown sequence, swallowed.
-            if (!longerKnown) finish(-1);
+            feedTableOnly(longerKnown);
             break;
         default:
             break;
     }
+}
+
+// Escape [ [ A to E.
+void KeyDecoder::feedLinuxFunction(std::uint8_t byte, bool longerKnown) {
+    complete(byte >= 'A' && byte <= 'E' ? extendedKeyOf(scan::f1 + (byte - 'A')) : -1, longerKnown);
+}
+
+// A byte after Escape O: the sequence ends at a final byte.
+void KeyDecoder::feedSs3(std::uint8_t byte, bool longerKnown) {
+    if (isFinal(byte)) complete(ss3Key(byte), longerKnown);
+}
+
+// A byte past a sequence whole by the grammar: once it leaves the table's
+// entries, an unknown sequence, swallowed.
+void KeyDecoder::feedTableOnly(bool longerKnown) {
+    if (!longerKnown) finish(-1);
 }
 
 // An Escape while a sequence is pending.
@@ -566,8 +574,8 @@ void KeyDecoder::escapeInSequence() {
         // Escape pressed twice, or the prefix some terminals put before a
         // whole sequence for Alt: what follows tells. Of three, the first
         // can only have been a key.
-        if (doubledEscape_) keys_.push_back(keyEscape);
-        doubledEscape_ = true;
+        if (escape_.doubled) keys_.push_back(keyEscape);
+        escape_.doubled = true;
         return;
     }
     // A new sequence starts inside this one.
@@ -575,18 +583,18 @@ void KeyDecoder::escapeInSequence() {
     feedGround(escape);
 }
 
-// pending_ against the terminal description's sequences: true when it is one
+// The pending sequence against the terminal description's sequences: true when it is one
 // of them (its key is delivered); longerKnown when one goes on past it.
 bool KeyDecoder::matchTable(bool& longerKnown) {
-    if (overflowed_) return false;
+    if (escape_.overflowed) return false;
     for (const auto& known : sequences_) {
-        if (known.bytes == pending_) {
+        if (known.bytes == escape_.pending) {
             // An Escape before a whole sequence was Alt.
-            doubledEscape_ = false;
+            escape_.doubled = false;
             finish(known.key);
             return true;
         }
-        if (known.bytes.starts_with(pending_)) longerKnown = true;
+        if (known.bytes.starts_with(escape_.pending)) longerKnown = true;
     }
     return false;
 }
@@ -594,20 +602,15 @@ bool KeyDecoder::matchTable(bool& longerKnown) {
 // The byte after a lone Escape: the start of a sequence or of a control
 // string, or a key with Alt.
 void KeyDecoder::feedEscape(std::uint8_t byte, bool longerKnown) {
-    if (byte == '[') {
-        mode_ = Mode::csi;
-        escapeBeforeSequence_ = doubledEscape_;
-        doubledEscape_ = false;
-    } else if (byte == 'O') {
-        mode_ = Mode::ss3;
-        escapeBeforeSequence_ = doubledEscape_;
-        doubledEscape_ = false;
+    if (byte == '[' || byte == 'O') {
+        mode_ = byte == '[' ? Mode::csi : Mode::ss3;
+        escape_.escapeBefore = std::exchange(escape_.doubled, false);
     } else if (repliesOwed_ && startsReply(byte) && !longerKnown) {
         leaveEscape();
-        pending_.clear();
-        stringEscape_ = false;
+        escape_ = {};
+        string_ = {};
+        string_.operatingSystem = byte == ']';
         mode_ = Mode::string;
-        operatingSystemString_ = byte == ']';
     } else {
         complete(altKey(byte), longerKnown);
     }
@@ -615,14 +618,14 @@ void KeyDecoder::feedEscape(std::uint8_t byte, bool longerKnown) {
 
 // A byte of Escape [ parameters, or its final byte.
 void KeyDecoder::feedCsi(std::uint8_t byte, bool longerKnown) {
-    if (pending_.size() == 3 && byte == '[') {
+    if (escape_.pending.size() == 3 && byte == '[') {
         mode_ = Mode::linuxFunction;
         return;
     }
     if (!isFinal(byte)) return;
     const Csi csi = pendingCsi(byte);
     if (byte == '$' && !csi.dollarEnds()) return;
-    const int key = overflowed_ ? -1 : finishCsi(csi);
+    const int key = escape_.overflowed ? -1 : finishCsi(csi);
     if (mode_ != Mode::csi) return;  // a paste or a mouse report goes on
     complete(key, longerKnown);
 }
@@ -632,18 +635,18 @@ void KeyDecoder::feedCsi(std::uint8_t byte, bool longerKnown) {
 void KeyDecoder::complete(int key, bool longerKnown) {
     if (longerKnown) {
         mode_ = Mode::tableOnly;
-        tableOnlyKey_ = key;
+        escape_.tableOnlyKey = key;
         return;
     }
     if (mode_ == Mode::escape) leaveEscape();
     finish(key);
 }
 
-// pending_ read as Escape [ parameters final. A sequence too long to keep
+// The pending sequence read as Escape [ parameters final. A sequence too long to keep
 // was kept without its final byte.
 KeyDecoder::Csi KeyDecoder::pendingCsi(std::uint8_t final) const {
-    std::string_view parameters = std::string_view(pending_).substr(2);
-    if (!overflowed_) parameters.remove_suffix(1);
+    std::string_view parameters = std::string_view(escape_.pending).substr(2);
+    if (!escape_.overflowed) parameters.remove_suffix(1);
     Csi csi;
     csi.final = final;
     if (!parameters.empty() && parameters.front() >= '<' && parameters.front() <= '?') {
@@ -669,13 +672,11 @@ int KeyDecoder::finishCsi(const Csi& csi) {
     const bool paste = csi.marker == 0 && csi.parameters == "200" && csi.final == '~';
     const bool x10 = csi.final == 'M' && csi.marker == 0 && csi.parameters.empty() && mouseReports_;
     // Private parameters are reports (mouse, device attributes), not keys.
-    if ((paste || x10 || csi.marker != 0) && escapeBeforeSequence_) keys_.push_back(keyEscape);
-    escapeBeforeSequence_ = false;
+    if ((paste || x10 || csi.marker != 0) && escape_.escapeBefore) keys_.push_back(keyEscape);
+    escape_.escapeBefore = false;
     if (paste) {
-        pending_.clear();
-        overflowed_ = false;
-        doubledEscape_ = false;
-        pasteRefusedSent_ = false;
+        escape_ = {};
+        paste_ = {};
         mode_ = Mode::paste;
         return -1;
     }
@@ -761,13 +762,13 @@ void KeyDecoder::pointer(int button, int column, int row, bool press) {
 
 // No sequence follows the pending Escape: one that came before it was a key.
 void KeyDecoder::leaveEscape() {
-    if (doubledEscape_) keys_.push_back(keyEscape);
-    doubledEscape_ = false;
+    if (escape_.doubled) keys_.push_back(keyEscape);
+    escape_.doubled = false;
 }
 
 // Time ran out on what is pending.
 void KeyDecoder::settle() {
-    if (!pendingEscapeStartsSequence_) {
+    if (!escape_.startsSequence) {
         switch (mode_) {
             case Mode::escape:
                 leaveEscape();
@@ -776,7 +777,7 @@ void KeyDecoder::settle() {
             case Mode::csi:
             case Mode::linuxFunction:
             case Mode::ss3:
-                if (!overflowed_) {
+                if (!escape_.overflowed) {
                     readAsTyped();
                     return;
                 }
@@ -784,7 +785,7 @@ void KeyDecoder::settle() {
             case Mode::tableOnly:
                 // Whole by the grammar, and no longer entry came in time.
                 leaveEscape();
-                finish(tableOnlyKey_);
+                finish(escape_.tableOnlyKey);
                 return;
             default:
                 break;
@@ -797,9 +798,9 @@ void KeyDecoder::settle() {
 // late: no terminal sent that, a user typed it. Escape and the byte after
 // it are that key with Alt, the rest are keys typed, e.g. Alt+[ then "12".
 void KeyDecoder::readAsTyped() {
-    const std::string rest = pending_.substr(2);
-    if (escapeBeforeSequence_) keys_.push_back(keyEscape);
-    finish(altKey(static_cast<std::uint8_t>(pending_[1])));
+    const std::string rest = escape_.pending.substr(2);
+    if (escape_.escapeBefore) keys_.push_back(keyEscape);
+    finish(altKey(static_cast<std::uint8_t>(escape_.pending[1])));
     for (const char byte : rest) feedGround(static_cast<std::uint8_t>(byte));
 }
 
@@ -809,20 +810,13 @@ void KeyDecoder::altThen(std::uint8_t byte) {
     leaveEscape();
     finish(altKey(byte));
     afterCr_ = byte == '\r';
-    if (byte >= 0x80 && startUtf8(byte)) {
-        utf8Pasted_ = false;
-        utf8Alt_ = true;
-    }
+    if (byte >= 0x80 && startUtf8(byte, false)) utf8_.alt = true;
 }
 
 void KeyDecoder::finish(int key) {
     if (key >= 0) keys_.push_back(key);
     mode_ = Mode::ground;
-    pending_.clear();
-    overflowed_ = false;
-    doubledEscape_ = false;
-    stringEscape_ = false;
-    escapeBeforeSequence_ = false;
-    utf8Pasted_ = false;
+    escape_ = {};
+    string_ = {};
     x10_.clear();
 }

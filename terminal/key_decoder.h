@@ -12,7 +12,6 @@
 
 // Scan codes of keys the program does not act on; it ignores them.
 namespace otherScan {
-constexpr int f8 = 66, f9 = 67, f10 = 68, f11 = 87, f12 = 88;
 constexpr int home = 71, end = 79, insert = 82;
 }  // namespace otherScan
 
@@ -101,6 +100,9 @@ class KeyDecoder {
     void feedGround(std::uint8_t byte);
     void feedByteKey(std::uint8_t byte);
     void feedSequence(std::uint8_t byte);
+    void feedLinuxFunction(std::uint8_t byte, bool longerKnown);
+    void feedSs3(std::uint8_t byte, bool longerKnown);
+    void feedTableOnly(bool longerKnown);
     void escapeInSequence();
     bool matchTable(bool& longerKnown);
     void feedEscape(std::uint8_t byte, bool longerKnown);
@@ -112,7 +114,7 @@ class KeyDecoder {
     void noteDeviceString();
     void feedPaste(std::uint8_t byte);
     bool feedPasteSequence(std::uint8_t byte);
-    bool startUtf8(std::uint8_t byte);
+    bool startUtf8(std::uint8_t byte, bool pasted);
     Csi pendingCsi(std::uint8_t final) const;
     int finishCsi(const Csi& csi);
     static int csiUKey(const Csi& csi);
@@ -132,38 +134,56 @@ class KeyDecoder {
     std::vector<Sequence> sequences_;
     std::deque<int> keys_;
     Mode mode_ = Mode::ground;
-    std::string pending_;  // the escape sequence so far, Escape included
-    // The pending Escape is the second of two: Alt if a sequence follows
-    // (rxvt's Alt+Up is Escape Escape [ A), else the first is a key of its own.
-    bool doubledEscape_ = false;
-    // Escape Escape [ (or O) so far: Alt if the sequence is a key, a key of its own
-    // if it is a report or an answer, which no terminal sends with Alt.
-    bool escapeBeforeSequence_ = false;
-    // The key of a sequence whole by the grammar while a longer table entry
-    // may still follow (Mode::tableOnly).
-    int tableOnlyKey_ = -1;
+
+    // Each mode's state, given a fresh value as the mode is entered or left.
+    // An escape sequence (Mode::escape to Mode::tableOnly), inside a paste too.
+    struct EscapeState {
+        std::string pending;  // the sequence so far, Escape included
+        bool overflowed = false;
+        // The pending Escape is the second of two: Alt if a sequence follows
+        // (rxvt's Alt+Up is Escape Escape [ A), else the first is a key of its own.
+        bool doubled = false;
+        // Escape Escape [ (or O) so far: Alt if the sequence is a key, a key of
+        // its own if it is a report or an answer, which no terminal sends with Alt.
+        bool escapeBefore = false;
+        // The Escape came while the terminal sent the Escape key as a
+        // sequence: it can only start one, so no delay makes it the Escape key.
+        bool startsSequence = false;
+        // The key of a sequence whole by the grammar while a longer table
+        // entry may still follow (Mode::tableOnly).
+        int tableOnlyKey = -1;
+    };
+    struct Utf8State {
+        char32_t value = 0;
+        int missing = 0;
+        std::uint8_t low = 0x80, high = 0xBF;
+        bool pasted = false;  // the character is part of a paste
+        bool alt = false;     // it came with Alt: it is dropped
+    };
+    // A reply in a control string.
+    struct ControlString {
+        std::string text;
+        bool escape = false;           // an Escape inside it
+        bool operatingSystem = false;  // an OSC, not a DCS
+    };
+    struct PasteState {
+        // It has sent its one character the code page cannot hold: a paste
+        // rings once, however many it holds.
+        bool refusedSent = false;
+    };
+    EscapeState escape_;
+    Utf8State utf8_;
+    ControlString string_;
+    PasteState paste_;
+    std::string x10_;  // the X10 report's bytes so far
+
+    bool afterCr_ = false;  // the last byte was a CR: an LF now is its Enter
     bool repliesOwed_ = false;
     // The terminal sends the Escape key as a sequence (setUnambiguousEscape).
     bool escapeKeyIsSequence_ = false;
-    // The pending Escape came while it did: it can only start a sequence, so
-    // no delay makes it the Escape key.
-    bool pendingEscapeStartsSequence_ = false;
-    bool overflowed_ = false;
+    bool mouseReports_ = false;
     int idleMs_ = 0;
     int escapeDelay_ = escapeDelayMs;
-    char32_t utf8Value_ = 0;
-    int utf8Missing_ = 0;
-    std::uint8_t utf8Low_ = 0x80, utf8High_ = 0xBF;
-    bool utf8Pasted_ = false;  // the character is part of a paste
-    // This paste has sent its one character the code page cannot hold: a
-    // paste rings once, however many it holds.
-    bool pasteRefusedSent_ = false;
-    bool utf8Alt_ = false;  // the character came with Alt: it is dropped
-    bool afterCr_ = false;  // the last byte was a CR: an LF now is its Enter
-    bool mouseReports_ = false;
-    bool stringEscape_ = false;           // an Escape inside a control string
-    bool operatingSystemString_ = false;  // the reply is an OSC, not a DCS
-    std::string x10_;
     bool protocolFlags_ = false;  // the keyboard protocol's flags were reported
     int protocolAnswer_ = unanswered;
     int cursorStyle_ = unanswered;

@@ -375,7 +375,7 @@ class TerminalBackend final : public Backend {
 
     void present(const ScreenImage& cells, int cursorColumn, int cursorRow,
                  int cursorShape) override;
-    int nextKey() override;
+    KeyInput nextKey() override;
     void bell() override;
     void tone(int hertz) override;
     void silence() override;
@@ -825,8 +825,8 @@ void TerminalBackend::hangUp() {
     endProgram(1, ExitView::cleared);
 }
 
-int TerminalBackend::nextKey() {
-    if (left_) return keyEscape;
+KeyInput TerminalBackend::nextKey() {
+    if (left_) return keyInputOf(keyEscape);
     for (;;) {
         actOnSignals();
         if (!keys_.empty()) {
@@ -835,7 +835,7 @@ int TerminalBackend::nextKey() {
             if (isPointer(key)) key = onScreen(key);
             // Nothing acts unseen while the too-small message shows.
             if (key == 0 || !fits_) continue;
-            return key;
+            return keyInputOf(key);
         }
         takeInput(decoder_.msUntilSettled());
     }

@@ -29,7 +29,7 @@ class Watcher : public HeadlessBackend {
         HeadlessBackend::bell();
         rang_ = true;
     }
-    int nextKey() override {
+    KeyInput nextKey() override {
         if (rang_) alerts.push_back(imageRow(presented, 1, 1, screenColumns));
         rang_ = false;
         seen.push_back(presented);

@@ -31,9 +31,9 @@ class FaultingBackend : public HeadlessBackend {
           faultAt_(faultAt),
           fault_(std::move(fault)),
           afterLastKey_(failAllocationAfterLastKey) {}
-    int nextKey() override {
+    KeyInput nextKey() override {
         if (keysRead_++ == faultAt_) fault_();
-        const int key = HeadlessBackend::nextKey();
+        const KeyInput key = HeadlessBackend::nextKey();
         if (keysLeft() == 0 && afterLastKey_ >= 0) failAllocationAfter(afterLastKey_);
         return key;
     }

@@ -22,7 +22,7 @@ class Witness : public HeadlessBackend {
         atTones.push_back(screenCells);
         HeadlessBackend::tone(hertz);
     }
-    int nextKey() override {
+    KeyInput nextKey() override {
         atKeys.push_back(presented);
         return HeadlessBackend::nextKey();
     }

@@ -91,7 +91,7 @@ bool cellIsFileText(int x, int y);
 class SeenAtKeys : public HeadlessBackend {
   public:
     using HeadlessBackend::HeadlessBackend;
-    int nextKey() override {
+    KeyInput nextKey() override {
         seen.push_back(presented);
         return HeadlessBackend::nextKey();
     }

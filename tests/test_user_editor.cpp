@@ -40,8 +40,8 @@ class FailAfterKey : public HeadlessBackend {
   public:
     FailAfterKey(std::vector<int> script, int keyNumber)
         : HeadlessBackend(std::move(script)), failAt_(keyNumber) {}
-    int nextKey() override {
-        const int key = HeadlessBackend::nextKey();
+    KeyInput nextKey() override {
+        const KeyInput key = HeadlessBackend::nextKey();
         if (++read_ == failAt_) failNextAllocations(1);
         return key;
     }

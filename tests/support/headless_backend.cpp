@@ -28,12 +28,12 @@ void HeadlessBackend::present(const ScreenImage& cells, int cursorColumn, int cu
     events.push_back({EventKind::present, 0});
 }
 
-int HeadlessBackend::nextKey() {
+KeyInput HeadlessBackend::nextKey() {
     if (keys_.empty()) throw KeyScriptExhausted{};
     const int key = keys_.front();
     keys_.pop_front();
     events.push_back({EventKind::key, key});
-    return key;
+    return keyInputOf(key);
 }
 
 void HeadlessBackend::bell() {

@@ -29,7 +29,7 @@ class HeadlessBackend : public Backend {
 
     void present(const ScreenImage& cells, int cursorColumn, int cursorRow,
                  int cursorShape) override;
-    int nextKey() override;
+    KeyInput nextKey() override;
     void bell() override;
     void tone(int hertz) override;
     void silence() override;
