@@ -103,13 +103,83 @@ bool onRow(const std::string& screen, int y, std::string_view text) {
     return screen.substr(from, screenColumns).find(text) != std::string::npos;
 }
 
+// What the check knows of each editor, one entry an editor: its caption and
+// the row it stands on, the fields it edits, and the rewrites it may report
+// with the keyword the rewritten line must have. A list of keyword lines
+// (kind slotList) needs nothing more; the other kinds have their own watch.
+enum class EditorKind { slotList, user, echo, colour };
+// A slot list's block: its first line a keyword line (for a pair the next one
+// too), then of the count lines from there those holding mark, each shown
+// with prefix taken off. forced is the value the editor forces into the
+// block's first line, if any.
+struct SlotFields {
+    std::string_view keyword;
+    bool pair = false;
+    std::string_view mark, prefix;
+    int count = 0;
+    std::string_view forced;
+};
+struct RewriteRule {
+    Rewrite why;
+    std::string_view keyword;
+    bool whileOpen = false;        // only a rewrite while the editor is open is its own
+    bool deletedMayStand = false;  // a line holding "*DELETED*" is its own too
+};
+struct KnownEditor {
+    EditorKind kind;
+    int top;  // the row of its caption
+    std::string_view caption;
+    SlotFields fields;
+    std::array<std::optional<RewriteRule>, 2> rewrites;
+};
+// In the order a field's Enter is matched to its editor.
+const KnownEditor knownEditors[] = {
+    {EditorKind::echo,
+     1,
+     "Echo Description editor",
+     {},
+     {RewriteRule{Rewrite::echoDeleted, "Desc", false, true},
+      RewriteRule{Rewrite::accepted, "Desc", true, true}}},
+    {EditorKind::slotList,
+     1,
+     "Moods -- Varnoset",
+     {"Mood", true, "Mood ", "Mood ", 20, "I Love VNS 1.01"},
+     {}},
+    {EditorKind::slotList,
+     1,
+     "Origins -- Varnoset",
+     {"Origin", true, "Origin ", "Origin ", 20, ""},
+     {}},
+    {EditorKind::slotList,
+     6,
+     "Shift Keys -- Varnoset",
+     {"ShiftF1", false, "ShiftF", "", 10, ""},
+     {}},
+    {EditorKind::user, 5, "User Editor -- Varnoset", {}, {}},
+    {EditorKind::colour,
+     1,
+     "VNS: Color Editor",
+     {},
+     {RewriteRule{Rewrite::schemeSwitch, "Colors"}, std::nullopt}},
+};
+
+const KnownEditor& editorOfKind(EditorKind kind) {
+    return *std::find_if(std::begin(knownEditors), std::end(knownEditors),
+                         [kind](const KnownEditor& e) { return e.kind == kind; });
+}
+
 // Which editor is open is told by its caption on the top row of its frame:
 // a row the file's own text never reaches while that window is open.
+bool shows(const std::string& screen, const KnownEditor& e) {
+    return onRow(screen, e.top, e.caption);
+}
+const KnownEditor* openEditor(const std::string& screen) {
+    for (const KnownEditor& e : knownEditors)
+        if (shows(screen, e)) return &e;
+    return nullptr;
+}
 bool editorOpen(const std::string& screen) {
-    return onRow(screen, 1, "Moods -- Varnoset") || onRow(screen, 1, "Origins -- Varnoset") ||
-           onRow(screen, 6, "Shift Keys -- Varnoset") ||
-           onRow(screen, 5, "User Editor -- Varnoset") ||
-           onRow(screen, 1, "Echo Description editor") || onRow(screen, 1, "VNS: Color Editor");
+    return openEditor(screen) != nullptr;
 }
 
 // Which user block the user editor has open, as the keys chose it: the
@@ -280,9 +350,15 @@ int slotBlockStart(const TableLines& t, std::string_view keyword, bool pair) {
     return -1;
 }
 
-// The place of the line the mood editor must force: the block's own first.
-int forcedMoodLine(const TableLines& t) {
-    return slotBlockStart(t, "Mood", true);
+// The place of the line a slot list must force: the block's own first.
+int forcedLine(const TableLines& t, const SlotFields& f) {
+    return slotBlockStart(t, f.keyword, f.pair);
+}
+// The slot list that forces a first value; the check knows of one.
+const SlotFields& forcingSlots() {
+    return std::find_if(std::begin(knownEditors), std::end(knownEditors),
+                        [](const KnownEditor& e) { return !e.fields.forced.empty(); })
+        ->fields;
 }
 
 // A new block at the end of the file: after every line, whatever its length.
@@ -337,13 +413,12 @@ WizardRange wizardRange(const TableLines& t) {
 // The places of the lines a slot-list editor lists, row 3 on: the block's
 // first line (and second, for a pair), then of the count lines from the
 // block's start those that hold mark.
-std::vector<int> slotLines(const TableLines& t, std::string_view keyword, bool pair,
-                           std::string_view mark, int count) {
+std::vector<int> slotLines(const TableLines& t, const SlotFields& f) {
     std::vector<int> listed;
-    const int n = slotBlockStart(t, keyword, pair);
+    const int n = slotBlockStart(t, f.keyword, f.pair);
     if (n < 0) return listed;
-    for (int m = n; m < n + count && m < t.lines(); ++m)
-        if (m < n + (pair ? 2 : 1) || t.holds(t.line(m), mark)) listed.push_back(m);
+    for (int m = n; m < n + f.count && m < t.lines(); ++m)
+        if (m < n + (f.pair ? 2 : 1) || t.holds(t.line(m), f.mark)) listed.push_back(m);
     return listed;
 }
 
@@ -425,10 +500,6 @@ int placeOfId(const std::vector<int>& ids, int id) {
     return at == ids.end() ? -1 : static_cast<int>(at - ids.begin());
 }
 
-bool captionOnRow(int y, std::string_view caption) {
-    return onRow(screenText(screenCells), y, caption);
-}
-
 // The words of a text: its runs of characters between blanks and line ends.
 std::multiset<std::string> wordsOf(std::string_view text) {
     std::multiset<std::string> words;
@@ -507,7 +578,9 @@ void watchEnter(int row, std::string_view shown, std::string_view typed) {
     if (!watch) return;
     const TableLines live(liveEntries());
     settle(live);
-    if (captionOnRow(1, "Echo Description editor")) {
+    const KnownEditor* open = openEditor(screenText(screenCells));
+    if (!open) return;
+    if (open->kind == EditorKind::echo) {
         if (typed == shown) return;
         std::string value(typed.substr(0, 20));  // every field is written to 20 or more
         std::erase(value, '\n');
@@ -520,30 +593,18 @@ void watchEnter(int row, std::string_view shown, std::string_view typed) {
         return;
     }
     const std::string value = std::string(typed) + "\n";
-    struct SlotEditor {
-        int top;
-        std::string_view caption, keyword;
-        bool pair;
-        std::string_view mark, prefix;
-        int count;
-    };
-    constexpr SlotEditor slotEditors[] = {
-        {1, "Moods -- Varnoset", "Mood", true, "Mood ", "Mood ", 20},
-        {1, "Origins -- Varnoset", "Origin", true, "Origin ", "Origin ", 20},
-        {6, "Shift Keys -- Varnoset", "ShiftF1", false, "ShiftF", "", 10},
-    };
-    for (const SlotEditor& e : slotEditors) {
-        if (!captionOnRow(e.top, e.caption)) continue;
-        const std::vector<int> listed = slotLines(live, e.keyword, e.pair, e.mark, e.count);
+    if (open->kind == EditorKind::slotList) {
+        const SlotFields& f = open->fields;
+        const std::vector<int> listed = slotLines(live, f);
         const auto k = static_cast<std::size_t>(row - 3);
         if (k >= listed.size()) return;
-        // The forced first mood is the editor's own text, not the line's.
-        if (shown != "I Love VNS 1.01" || listed[k] != forcedMoodLine(live))
-            checkShownValue(live, listed[k], e.prefix, 0, shown);
-        if (typed != shown) watch->expected[idAt(listed[k])] = std::string(e.prefix) + value;
+        // A forced first value is the editor's own text, not the line's.
+        if (f.forced.empty() || shown != f.forced || listed[k] != forcedLine(live, f))
+            checkShownValue(live, listed[k], f.prefix, 0, shown);
+        if (typed != shown) watch->expected[idAt(listed[k])] = std::string(f.prefix) + value;
         return;
     }
-    if (!captionOnRow(5, "User Editor -- Varnoset") || row < 4 || row > 13) return;
+    if (open->kind != EditorKind::user || row < 4 || row > 13) return;
     const std::string_view label = userFields[static_cast<std::size_t>(row - 4)].lineLabel;
     const std::string line = std::string(label) + value;
     if (userChoice.question > userChoice.chosen) {
@@ -605,15 +666,19 @@ void watchRewrite(Rewrite why, int entry) {
         return;
     }
     const int id = idAt(place);
-    const bool echoEditor = captionOnRow(1, "Echo Description editor");
-    const bool echoLine = why == Rewrite::echoDeleted || (why == Rewrite::accepted && echoEditor);
+    const std::string screen = screenText(screenCells);
     // Each editor rewrites only lines of its own keyword.
-    if (echoLine && !live.keyword(place, "Desc") && !live.lineHolds(entry, "*DELETED*"))
-        noteWrong("the echo editor rewrote line " + std::to_string(place) + " " +
-                  shown(live.text(place)) + ", no Desc line");
-    if (why == Rewrite::schemeSwitch && !live.keyword(place, "Colors"))
-        noteWrong("a scheme switch rewrote line " + std::to_string(place) + " " +
-                  shown(live.text(place)) + ", no Colors line");
+    for (const KnownEditor& e : knownEditors)
+        for (const auto& rule : e.rewrites)
+            if (rule && rule->why == why && (!rule->whileOpen || shows(screen, e)) &&
+                !live.keyword(place, rule->keyword) &&
+                !(rule->deletedMayStand && live.lineHolds(entry, "*DELETED*")))
+                noteWrong("\"" + std::string(e.caption) + "\" rewrote line " +
+                          std::to_string(place) + " " + shown(live.text(place)) + ", no " +
+                          std::string(rule->keyword) + " line");
+    const bool echoLine =
+        why == Rewrite::echoDeleted ||
+        (why == Rewrite::accepted && shows(screen, editorOfKind(EditorKind::echo)));
     if (echoLine && why == Rewrite::accepted) {
         watch->echoId = id;
         watch->echoRewrite = RunWatch::EchoRewrite{id, live.text(place), watch->echoChanges};
@@ -622,12 +687,13 @@ void watchRewrite(Rewrite why, int entry) {
     }
     if (echoLine) watch->echoChanges.clear();
     if (why == Rewrite::forcedFirst) {
-        const int forced = forcedMoodLine(live);
+        const SlotFields& f = forcingSlots();
+        const int forced = forcedLine(live, f);
         if (place != forced)
-            noteWrong("the first mood was forced on line " + std::to_string(place) + " " +
-                      shown(live[entry]) + ", the block's first mood is line " +
+            noteWrong("the first value was forced on line " + std::to_string(place) + " " +
+                      shown(live[entry]) + ", the block's first line is line " +
                       std::to_string(forced));
-        watch->expected[id] = "Mood I Love VNS 1.01\n";
+        watch->expected[id] = std::string(f.prefix) + std::string(f.forced) + "\n";
         return;
     }
     // What the user accepted is known from the Enters alone; scheme
@@ -650,9 +716,9 @@ void watchKey(int key, const std::string& screen) {
     checkPendingEchoRewrite();
     if (watch->switchExpected) noteWrong("Enter in the colour editor switched no scheme");
     watch->switchExpected = false;
-    if (key != keyEnter || !onRow(screen, 1, "VNS: Color Editor")) return;
+    if (key != keyEnter || !shows(screen, editorOfKind(EditorKind::colour))) return;
     for (int n = 0; n < live.lines(); ++n)
-        if (live.keyword(n, "Colors")) {
+        if (live.keyword(n, editorOfKind(EditorKind::colour).rewrites[0]->keyword)) {
             // A pending new user keeps its block's room in the table.
             const int pending = newUserPending == 1 ? newUserBlockLines : 0;
             watch->switchExpected = live.size() + pending < maxLinePieces;
