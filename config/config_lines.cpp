@@ -233,6 +233,24 @@ bool isKeywordLine(int line, Keyword keyword) {
     return isKeywordText(keywordPart(line, whole), keyword);
 }
 
+std::string keywordLine(std::string_view keyword, std::string_view value) {
+    std::string line(keyword);
+    line.append(keyword.size() < keywordColumn ? keywordColumn - keyword.size() : 1, ' ');
+    line += value;
+    if (!line.ends_with('\n')) line += '\n';
+    return line;
+}
+
+std::string keywordLineValue(std::string_view text, std::size_t from) {
+    if (from > text.size()) return text.ends_with('\n') ? "\n" : "";
+    const std::string_view rest = text.substr(skipBlanks(text, from));
+    std::string value(rest.substr(0, rest.find('\n')));
+    if (value == " " || value == "\t") value.clear();
+    // The file's last line may have no newline.
+    if (value.size() < rest.size()) value += '\n';
+    return value;
+}
+
 int findKeywordLine(Keyword keyword, int from) {
     int line = lineAtOrAfter(configLines, std::max(from, 0));
     while (line < lineEnd() && !isKeywordLine(line, keyword)) line = nextLine(line);

@@ -88,6 +88,16 @@ bool lineHolds(int line, std::string_view word);
 bool isCommentLine(int line);
 // The one test of a keyword line (isKeywordText) on a line of the table.
 bool isKeywordLine(int line, Keyword keyword);
+// A keyword line's own form, the one the user block's lines have: the keyword
+// padded with blanks to column 12 (never less than one blank), the value,
+// and a newline when the value has none.
+inline constexpr std::size_t keywordColumn = 12;
+std::string keywordLine(std::string_view keyword, std::string_view value);
+// The value of a keyword line: from the first character after the blanks at
+// or after from, to the end of the line, however long, with the line's
+// newline if it has one. A line shorter than from, or a lone blank after
+// the keyword, holds no value.
+std::string keywordLineValue(std::string_view text, std::size_t from);
 // The first keyword line at or after from; lineEnd() when there is none.
 int findKeywordLine(Keyword keyword, int from = 0);
 // The first line of the block of keyword lines: a keyword line, and for

@@ -26,23 +26,9 @@ bool isTextLine(int line) {
     return line >= 0 && line < lineEnd();
 }
 
-// Takes a value from a block line: from its first character after the
-// label's blanks and tabs, at or after the start offset, to the end of the
-// line, however long.
+// Takes a value from a block line, from its field's start offset on.
 void readValue(UserRecord& record, const UserField& field, std::string_view text) {
-    const std::size_t startOffset = field.startOffset;
-    if (startOffset > text.size()) {
-        // Shorter than its keyword: nothing to read.
-        field.set(record, text.ends_with('\n') ? "\n" : "");
-        return;
-    }
-    const std::string_view rest = text.substr(skipBlanks(text, startOffset));
-    std::string_view value = rest.substr(0, rest.find('\n'));
-    // The blanks after a label are no value: an empty one reads as nothing.
-    if (value == " " || value == "\t") value = value.substr(0, 0);
-    // The file's last line may have no newline.
-    field.set(record, value);
-    if (value.size() < rest.size()) field.set(record, std::string(field.text(record)) + "\n");
+    field.set(record, keywordLineValue(text, field.startOffset));
 }
 
 // A decimal number after leading white space, with an optional sign; no
@@ -66,7 +52,7 @@ void setUserDefaults(UserRecord& record) {
 }
 
 std::string formatUserBlock(const UserRecord& record) {
-    std::string block = "User        " + std::to_string(record.userNumber) + "\n";
+    std::string block = keywordLine("User", std::to_string(record.userNumber));
     for (const UserField& field : userFields) {
         block += field.lineLabel;
         block += field.text(record);
@@ -105,10 +91,7 @@ int lastBlockLine(const std::array<int, 11>& entries) {
 
 // A field's line in the 12-column form; it always ends its line.
 std::string fieldLine(int k, std::string_view value) {
-    std::string line(userFields[static_cast<std::size_t>(k - 1)].lineLabel);
-    line += value;
-    if (!line.ends_with('\n')) line += '\n';
-    return line;
+    return keywordLine(userFields[static_cast<std::size_t>(k - 1)].label, value);
 }
 
 }  // namespace

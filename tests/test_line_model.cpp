@@ -176,6 +176,29 @@ TEST(LineModel, EmptyValueReadsOneWay) {
     EXPECT_EQ(run.saved, replaced(config, "ReplyAddr    \t \r\n", "ReplyAddr   me@x.org\r\n"));
 }
 
+// A keyword line's form pads to column 12 and ends the line; its value is
+// read whole, keeps the line's newline, and a lone blank is no value.
+TEST(LineModel, KeywordLineFormAndValue) {
+    EXPECT_EQ(keywordLine("Name", "Ann\n"), "Name        Ann\n");
+    EXPECT_EQ(keywordLine("ReplyAddr", ""), "ReplyAddr   \n");
+    EXPECT_EQ(keywordLine("AVeryLongKeyword", "x"), "AVeryLongKeyword x\n");
+    const struct {
+        std::string line;
+        std::size_t from;
+        std::string value;
+    } cases[] = {
+        {"Name        Ann Lee\n", 5, "Ann Lee\n"},
+        {"Name\tAnn", 5, "Ann"},
+        {"Name \n", 5, "\n"},
+        {"Name\n", 5, "\n"},
+        {"Nam\n", 5, "\n"},
+        {"Nam", 5, ""},
+        {"Name  \t \n", 5, "\n"},
+        {"Name " + std::string(60, 'w') + "\n", 5, std::string(60, 'w') + "\n"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(keywordLineValue(c.line, c.from), c.value) << c.line;
+}
+
 // The wizard comments out a line that fills its entry whole, with "% ".
 TEST(LineModel, WizardCommentsOutAFullLineWhole) {
     const std::string full(148, 'f');
