@@ -10,6 +10,7 @@
 #include "config/line_helpers.h"
 #include "console/code_page.h"
 #include "console/console.h"
+#include "console/decimal.h"
 #include "editors/editors.h"
 #include "ui/click_map.h"
 #include "ui/list_bar.h"
@@ -86,10 +87,8 @@ FixedText<nameLength + 1> readName(std::string_view line) {
 }
 
 int attributeOf(const ColourText& text) {
-    int value = 0;
-    for (char c : text)
-        if (isDecimalDigit(c)) value = value * 10 + (c - '0');
-    return value & 0xFF;
+    // readColours puts the digits first and blanks after them.
+    return readDecimal({text.data(), text.size()}, 999).value & 0xFF;
 }
 
 // Fills the three arrays from the lines; false when they cannot be had.
