@@ -1,10 +1,11 @@
 #include "app/command_line.h"
 
 #include <cerrno>
-#include <charconv>
 #include <cstring>
 #include <string_view>
 #include <vector>
+
+#include "console/decimal.h"
 
 namespace {
 
@@ -40,10 +41,10 @@ constexpr std::string_view codePageOption = "--codepage";
 
 // The known code page that text names, or 0.
 int codePageNamed(std::string_view text) {
-    int number = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
-    if (error != std::errc{} || end != text.data() + text.size()) return 0;
-    return isKnownCodePage(number) ? number : 0;
+    // Past every known page, so a longer run of digits names none.
+    const DecimalRead read = readDecimal(text, 100000);
+    if (read.digits != text.size()) return 0;
+    return isKnownCodePage(read.value) ? read.value : 0;
 }
 
 std::string unknownCodePage(std::string_view text, std::string_view from) {

@@ -5,6 +5,11 @@
 #include <string>
 #include <string_view>
 
+// A cell byte that shows nothing but its background: NUL, space and 255.
+constexpr bool isBlankCell(std::uint8_t byte) {
+    return byte == 0 || byte == ' ' || byte == 255;
+}
+
 char32_t cp437ToCodePoint(std::uint8_t byte);
 std::string cp437ToUtf8(std::uint8_t byte);
 std::string codePointToUtf8(char32_t codePoint);

@@ -1,7 +1,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,6 +9,7 @@
 #include "config/line_helpers.h"
 #include "console/code_page.h"
 #include "console/console.h"
+#include "console/decimal.h"
 #include "editors/editors.h"
 #include "ui/click_map.h"
 #include "ui/list_bar.h"
@@ -44,14 +44,11 @@ int lineOf(const Schemes& s, int scheme) {
 
 // Where the scheme lines are: every Colors keyword line, commented out or not.
 bool findSchemeLines(std::vector<std::int16_t>& lines) {
-    try {
+    return tryGrow([&] {
         lines.clear();
         for (int i = firstLine(); i < lineEnd(); i = nextLine(i))
             if (isKeywordLine(i, Keyword::colours)) lines.push_back(static_cast<std::int16_t>(i));
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    return true;
+    });
 }
 
 // The first ten runs of digits. A run of more than three digits shows its
@@ -86,22 +83,19 @@ FixedText<nameLength + 1> readName(std::string_view line) {
 }
 
 int attributeOf(const ColourText& text) {
-    int value = 0;
-    for (char c : text)
-        if (isDecimalDigit(c)) value = value * 10 + (c - '0');
-    return value & 0xFF;
+    // readColours puts the digits first and blanks after them.
+    return readDecimal({text.data(), text.size()}, 999).value & 0xFF;
 }
 
 // Fills the three arrays from the lines; false when they cannot be had.
 bool readSchemes(Schemes& s) {
     if (!findSchemeLines(s.lines)) return false;
-    try {
+    const bool sized = tryGrow([&] {
         s.count = static_cast<int>(s.lines.size());
         s.colours.resize(s.lines.size());
         s.names.resize(s.lines.size());
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
+    });
+    if (!sized) return false;
     for (int i = 0; i < s.count; ++i) {
         const ConfigLine line(lineText(lineOf(s, i)));
         if (!isCommentLine(lineOf(s, i))) activeScheme = static_cast<std::int16_t>(i);

@@ -9,6 +9,7 @@
 
 #include "config/config_lines.h"
 #include "config/line_helpers.h"
+#include "console/decimal.h"
 #include "editors/editor_state.h"
 
 UserRecord& currentUser = editorState.currentUser;
@@ -38,11 +39,9 @@ std::int16_t readNumber(std::string_view text) {
     while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
     bool negative = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    long value = 0;
-    for (; i < text.size() && isDecimalDigit(text[i]); ++i)
-        value = std::min<long>(value * 10 + (text[i] - '0'), 32768);
+    int value = readDecimal(text.substr(i), 32768).value;
     if (negative) value = -value;
-    return static_cast<std::int16_t>(std::clamp<long>(value, SHRT_MIN, SHRT_MAX));
+    return static_cast<std::int16_t>(std::clamp<int>(value, SHRT_MIN, SHRT_MAX));
 }
 
 }  // namespace

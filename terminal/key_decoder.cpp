@@ -6,6 +6,7 @@
 
 #include "console/code_page.h"
 #include "console/console.h"
+#include "console/decimal.h"
 
 namespace {
 
@@ -59,14 +60,18 @@ std::array<int, 4> numbersOf(std::string_view parameters) {
     std::array<int, 4> numbers{};
     std::size_t field = 0;
     bool subParameter = false;
-    for (const char c : parameters) {
+    for (std::size_t i = 0; i < parameters.size(); ++i) {
+        const char c = parameters[i];
         if (c == ';') {
             if (++field >= numbers.size()) break;
             subParameter = false;
         } else if (c == ':') {
             subParameter = true;
         } else if (c >= '0' && c <= '9') {
-            if (!subParameter) numbers[field] = std::min(numbers[field] * 10 + (c - '0'), 1 << 22);
+            // A field's digits are one run: a ';' or ':' ends it.
+            const DecimalRead read = readDecimal(parameters.substr(i), 1 << 22);
+            if (!subParameter) numbers[field] = read.value;
+            i += read.digits - 1;
         } else {
             break;
         }
@@ -246,12 +251,9 @@ void KeyDecoder::feed(std::uint8_t byte) {
 
 int KeyDecoder::escapeDelayFrom(const char* text) {
     if (text == nullptr || *text == '\0') return escapeDelayMs;
-    int value = 0;
-    for (const char* p = text; *p != '\0'; ++p) {
-        if (*p < '0' || *p > '9') return escapeDelayMs;
-        value = std::min(value * 10 + (*p - '0'), longestEscapeDelayMs);
-    }
-    return value;
+    const std::string_view setting(text);
+    const DecimalRead read = readDecimal(setting, longestEscapeDelayMs);
+    return read.digits == setting.size() ? read.value : escapeDelayMs;
 }
 
 void KeyDecoder::setEscapeDelay(int milliseconds) {

@@ -23,14 +23,9 @@ static_assert(sizeof asciiGlyphs == 257);
 // other way round; likewise cyan and brown (yellow).
 constexpr int ansiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
-// A blank shows nothing but its background.
 // Blocks and shades: pictures rather than text.
 bool isPicture(std::uint8_t byte) {
     return (byte >= 0xB0 && byte <= 0xB2) || (byte >= 0xDB && byte <= 0xDF);
-}
-
-bool isBlank(std::uint8_t byte) {
-    return byte == 0 || byte == ' ' || byte == 255;
 }
 
 // The 256-colour table's form is the same everywhere, whatever setaf a
@@ -222,7 +217,7 @@ void ScreenTables::buildGlyphs(const TerminalStrings& t) {
         const char32_t codePoint = cellCodePoint(byte, fileText);
         // The file's letters have no look-alike of their own here.
         std::string text(1, !fileText ? asciiGlyphs[byte] : codePoint < 0x80 ? byte : '?');
-        glyph.blank = fileText ? codePoint == ' ' || codePoint == 0xA0 : isBlank(byte);
+        glyph.blank = fileText ? codePoint == ' ' || codePoint == 0xA0 : isBlankCell(byte);
         if (glyph.blank) {
             text = " ";
         } else if (t.utf8) {

@@ -5,6 +5,7 @@
 
 #include "console/code_page.h"
 #include "console/cp437.h"
+#include "console/decimal.h"
 
 namespace {
 
@@ -44,7 +45,10 @@ bool setsPrivateMode(const std::string& text, int mode) {
         for (std::size_t j = i + 3; j < text.size(); ++j) {
             const char c = text[j];
             if (c >= '0' && c <= '9') {
-                value = std::min(value * 10 + (c - '0'), 100000);
+                // A mode's digits are one run: a ';' ends it.
+                const DecimalRead read = readDecimal(std::string_view(text).substr(j), 100000);
+                value = read.value;
+                j += read.digits - 1;
             } else if (c == ';') {
                 found = found || value == mode;
                 value = 0;

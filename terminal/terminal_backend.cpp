@@ -28,6 +28,7 @@
 #endif
 
 #include "console/code_page.h"
+#include "console/cp437.h"
 #include "terminal/key_decoder.h"
 #include "terminal/screen_writer.h"
 #include "terminal/terminal_info.h"
@@ -321,7 +322,7 @@ bool rowIsBlank(const ScreenImage& cells, int row) {
     for (int x = 0; x < screenColumns; ++x) {
         const int at = ((row - 1) * screenColumns + x) * 2;
         const std::uint8_t byte = cells[at];
-        if ((byte != 0 && byte != ' ' && byte != 255) || (cells[at + 1] & 0x70) != 0) return false;
+        if (!isBlankCell(byte) || (cells[at + 1] & 0x70) != 0) return false;
     }
     return true;
 }
@@ -943,7 +944,7 @@ void TerminalBackend::leave(const ScreenImage& cells, ExitView view) {
         int kept = 0;
         for (int x = 0; x < screenColumns; ++x) {
             const std::uint8_t byte = cells[x * 2];
-            if (byte != 0 && byte != ' ' && byte != 255) kept = x + 1;
+            if (!isBlankCell(byte)) kept = x + 1;
         }
         for (int x = 0; x < kept; ++x) {
             const std::uint8_t byte = cells[x * 2];

@@ -6,6 +6,7 @@
 #include "app/config_messages.h"
 #include "config/config_lines.h"
 #include "editors/editors.h"
+#include "tests/failing_allocation.h"
 #include "tests/test_support.h"
 #include "ui/window.h"
 
@@ -270,6 +271,21 @@ TEST(ColourEditor, EscapeRestoresTheScreenAndAMissingWindowChangesNothing) {
             EXPECT_NE(tableLines(), linesBefore);
         }
     }
+}
+
+// Memory running out while the scheme lines are gathered opens nothing.
+TEST(ColourEditor, SchemesThatCannotBeHeldOpenNothing) {
+    ScratchDir dir;
+    startHeadless(keys({key::enter, key::escape}));
+    dir.write("cv.cfg", fixture("colour_schemes.cfg"));
+    ASSERT_EQ(loadConfig(), 1);
+    const ScreenImage before = screenCells;
+    const std::vector<std::string> linesBefore = tableLines();
+    failAllocationAfter(0);
+    EXPECT_NO_THROW(runColourEditor());
+    stopFailingAllocations();
+    EXPECT_EQ(screenCells, before);
+    EXPECT_EQ(tableLines(), linesBefore);
 }
 
 // A scheme's name starts at its first letter in the file's code page: É

@@ -59,6 +59,9 @@ const std::vector<Case> familyCases = {
       ext(otherScan::home), ext(otherScan::end), ext(otherScan::home), ext(otherScan::end)}},
     {"xterm Del with Ctrl", "\x1b[3;5~", {ext(scan::del)}},
     {"a key number with leading zeros", "\x1b[00011~\x1b[0003~", {ext(scan::f1), ext(scan::del)}},
+    {"modifiers with leading zeros",
+     "\x1b[0001;0005A\x1b[0015;0002~",
+     {ext(scan::up), ext(scan::f5)}},
     {"xterm keypad application mode",
      "\x1bOM\x1bOp\x1bOy\x1bOk\x1bOm",
      {keyEnter, '0', '9', '+', '-'}},
@@ -132,6 +135,7 @@ const std::vector<Case> swallowedCases = {
     {"unknown SS3", "\x1bOZ", {}},
     {"unknown Linux function", "\x1b[[Z", {}},
     {"very long parameter list", "\x1b[" + std::string(300, '1') + "~a", {'a'}},
+    {"a key number past every limit", "\x1b[99999999999999999999~a", {'a'}},
     {"Escape inside a sequence restarts", "\x1b[1\x1b[B", {ext(scan::down)}},
     {"control byte ends a sequence", "\x1b[1\r", {keyEnter}},
     {"UTF-8 lead byte ends a sequence", "\x1b[1\xc3\xa9", {0x82}},
@@ -584,6 +588,12 @@ TEST(KeyDecoder, EscapeDelayAsTheUserSetIt) {
         {"100", 100},
         {"1000", 1000},
         {"99999999999", KeyDecoder::longestEscapeDelayMs},
+        {"10000", KeyDecoder::longestEscapeDelayMs},
+        {"10001", KeyDecoder::longestEscapeDelayMs},
+        {"0050", 50},
+        {"+5", KeyDecoder::escapeDelayMs},
+        {" 5", KeyDecoder::escapeDelayMs},
+        {"5 ", KeyDecoder::escapeDelayMs},
     };
     for (const auto& setting : settings) {
         const int delay = KeyDecoder::escapeDelayFrom(setting.text);

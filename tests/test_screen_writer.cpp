@@ -815,6 +815,13 @@ TEST(ScreenWriter, ParsesWhetherAStringShowsTheCursor) {
     EXPECT_FALSE(setsPrivateMode("\x1b[34l", 25));
     EXPECT_FALSE(setsPrivateMode("\x1b[?25l", 25));
     EXPECT_FALSE(setsPrivateMode("\x1b[?125h", 25));
+    // Leading zeros, a run past any mode, empty parameters, a sign.
+    EXPECT_TRUE(setsPrivateMode("\x1b[?0025h", 25));
+    EXPECT_TRUE(setsPrivateMode("\x1b[?99999999999;25h", 25));
+    EXPECT_FALSE(setsPrivateMode("\x1b[?99999999925h", 25));
+    EXPECT_TRUE(setsPrivateMode("\x1b[?;25;h", 25));
+    EXPECT_FALSE(setsPrivateMode("\x1b[?+25h", 25));
+    EXPECT_FALSE(setsPrivateMode("\x1b[?25 h", 25));
 }
 
 // -- round trip over random frames ----------------------------------------------

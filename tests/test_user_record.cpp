@@ -103,9 +103,11 @@ TEST(UserBlockCodec, ValuesAreReadByPositionAsTheyStandAfterTheBlanks) {
 
 TEST(UserBlockCodec, UserNumberIsTheDecimalAfterUser) {
     const std::pair<const char*, int> cases[] = {
-        {"User        12\n", 12}, {"User\n", 0},      {"User        x3\n", 0},
-        {"User   -3\n", -3},      {"User  +4x\n", 4}, {"User 99999999\n", 32767},
-        {"  User 5 User 6\n", 5},
+        {"User        12\n", 12},     {"User\n", 0},           {"User        x3\n", 0},
+        {"User   -3\n", -3},          {"User  +4x\n", 4},      {"User 99999999\n", 32767},
+        {"  User 5 User 6\n", 5},     {"User 0012\n", 12},     {"User\t \t7\n", 7},
+        {"User 32767\n", 32767},      {"User 32768\n", 32767}, {"User -32768\n", -32768},
+        {"User -99999999\n", -32768}, {"User --3\n", 0},       {"User - 3\n", 0},
     };
     for (const auto& [line, number] : cases) {
         setTable(blockWith(0, line));

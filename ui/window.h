@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string_view>
 
 #include "console/console.h"
@@ -57,6 +58,10 @@ void showAlert(std::string_view message);
 // tests/failing_allocation.h.
 template <typename T>
 std::unique_ptr<T> tryAllocate();
+// The same for containers an editor fills: false when grow runs out of
+// memory, and the caller answers it as it answers a null record.
+template <typename Grow>
+bool tryGrow(Grow grow);
 void failNextAllocations(int count);
 bool allocationFails();
 
@@ -68,4 +73,14 @@ template <typename T>
 std::unique_ptr<T> tryAllocate() {
     if (allocationFails()) return nullptr;
     return std::unique_ptr<T>(new (std::nothrow) T{});
+}
+
+template <typename Grow>
+bool tryGrow(Grow grow) {
+    try {
+        grow();
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
 }
