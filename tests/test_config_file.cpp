@@ -745,20 +745,11 @@ TEST(ConfigFileSave, WhatTheSaveCannotRemoveIsNamed) {
 TEST(ConfigFileSave, AFailedRenameBesideALinkOnAnotherFileSystemKeepsTheEdits) {
     for (const bool copyFails : {false, true}) {
         ScratchDir dir;
-        std::string made = "/dev/shm/varnoset-test-XXXXXX";
-        ASSERT_NE(mkdtemp(made.data()), nullptr)
-            << "no tmpfs at /dev/shm: " << std::strerror(errno);
-        struct Remove {
-            fs::path path;
-            ~Remove() { fs::remove_all(path); }
-        } removeLater{made};
-        struct stat here {};
-        struct stat there {};
-        ASSERT_EQ(stat(".", &here), 0);
-        ASSERT_EQ(stat(made.c_str(), &there), 0);
-        if (here.st_dev == there.st_dev)
+        const OtherFileSystemDir elsewhere;
+        ASSERT_FALSE(elsewhere.path().empty()) << "no tmpfs at /dev/shm: " << elsewhere.error();
+        if (!elsewhere.apartFromHere())
             GTEST_SKIP() << "the scratch directory and /dev/shm are on one file system";
-        const fs::path target = fs::path(made) / "corvane.cfg";
+        const fs::path target = elsewhere.path() / "corvane.cfg";
         std::ofstream(target) << "Mood a\r\n";
         fs::create_symlink(target, "cv.cfg");
         FileWritesFail writes;
@@ -773,9 +764,10 @@ TEST(ConfigFileSave, AFailedRenameBesideALinkOnAnotherFileSystemKeepsTheEdits) {
                                        "new.cfg"))
             << copyFails;
         EXPECT_EQ(readFile(target), "Mood a\r\n") << copyFails;
-        EXPECT_EQ(fs::exists(fs::path(made) / ".cv.cfg.new"), copyFails) << copyFails;
+        EXPECT_EQ(fs::exists(elsewhere.path() / ".cv.cfg.new"), copyFails) << copyFails;
         EXPECT_EQ(dir.exists("new.cfg"), !copyFails) << copyFails;
-        const fs::path edits = copyFails ? fs::path(made) / ".cv.cfg.new" : dir.path() / "new.cfg";
+        const fs::path edits =
+            copyFails ? elsewhere.path() / ".cv.cfg.new" : dir.path() / "new.cfg";
         EXPECT_EQ(readFile(edits), "Mood b\r\n") << copyFails;
     }
 }

@@ -497,19 +497,11 @@ TEST(ConfigSave, FileReplacedOrChangedSinceTheLoadIsNotOverwritten) {
 // step, through a file in the directory of the file it names.
 TEST(ConfigSave, LinkIntoAnotherFileSystemIsReplacedWhereItPoints) {
     ScratchDir dir;
-    std::string made = "/dev/shm/varnoset-test-XXXXXX";
-    ASSERT_NE(mkdtemp(made.data()), nullptr) << "no tmpfs at /dev/shm: " << std::strerror(errno);
-    const fs::path elsewhere = made;
-    struct Remove {
-        fs::path path;
-        ~Remove() { fs::remove_all(path); }
-    } removeLater{elsewhere};
-    struct stat here {};
-    struct stat there {};
-    ASSERT_EQ(stat(".", &here), 0);
-    ASSERT_EQ(stat(made.c_str(), &there), 0);
-    if (here.st_dev == there.st_dev)
+    const OtherFileSystemDir otherDir;
+    ASSERT_FALSE(otherDir.path().empty()) << "no tmpfs at /dev/shm: " << otherDir.error();
+    if (!otherDir.apartFromHere())
         GTEST_SKIP() << "the scratch directory and /dev/shm are on one file system";
+    const fs::path& elsewhere = otherDir.path();
 
     const fs::path target = elsewhere / "corvane.cfg";
     std::ofstream(target) << "Mood a\r\n";

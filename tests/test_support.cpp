@@ -1,11 +1,14 @@
 #include "tests/test_support.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -56,6 +59,25 @@ void ScratchDir::write(const std::string& name, std::string_view bytes) const {
 
 std::string ScratchDir::read(const std::string& name) const {
     return readFile(path_ / name);
+}
+
+OtherFileSystemDir::OtherFileSystemDir() {
+    std::string made = "/dev/shm/varnoset-test-XXXXXX";
+    if (mkdtemp(made.data()))
+        path_ = made;
+    else
+        error_ = std::strerror(errno);
+}
+
+OtherFileSystemDir::~OtherFileSystemDir() {
+    std::error_code ignored;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+}
+
+bool OtherFileSystemDir::apartFromHere() const {
+    struct stat here {};
+    struct stat there {};
+    return stat(".", &here) == 0 && stat(path_.c_str(), &there) == 0 && here.st_dev != there.st_dev;
 }
 
 bool ScratchDir::exists(const std::string& name) const {

@@ -56,6 +56,26 @@ class ScratchDir {
     std::filesystem::path previous_;
 };
 
+// A scratch directory on tmpfs (/dev/shm), removed at the end, for a file a
+// link names on another file system than the current directory's.
+class OtherFileSystemDir {
+  public:
+    OtherFileSystemDir();
+    ~OtherFileSystemDir();
+    OtherFileSystemDir(const OtherFileSystemDir&) = delete;
+    OtherFileSystemDir& operator=(const OtherFileSystemDir&) = delete;
+
+    // Empty, with why, when /dev/shm could not take one.
+    const std::filesystem::path& path() const { return path_; }
+    const std::string& error() const { return error_; }
+    // False where the current directory is on that same file system.
+    bool apartFromHere() const;
+
+  private:
+    std::filesystem::path path_;
+    std::string error_;
+};
+
 // The source tree the tests read their files from: the one they were built
 // from, or a copy named by VARNOSET_TEST_SOURCE_DIR (for a run as another user).
 std::filesystem::path sourceDir();
