@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,26 +25,50 @@ namespace {
 
 constexpr auto ext = extendedKeyOf;  // short, for the tables of keys
 
-// The keys that steer the program, weighted towards those every screen acts on.
-constexpr int steeringKeys[] = {
-    keyEnter, keyEnter, keyEnter, keyEnter, keyEnter, keyEnter, keyEnter, keyEnter, keyEscape,
-    keyEscape, keyEscape, keyEscape, keyEscape, keyEscape, keyEscape, keyEscape, ext(scan::f1),
-    ext(scan::f2), ext(scan::f3), ext(scan::f4), ext(scan::f5), ext(scan::f6), ext(scan::f7),
-    ext(scan::f1), ext(scan::f2), ext(scan::f3), ext(scan::f4), ext(scan::f5), ext(scan::f6),
-    ext(scan::f7), ext(scan::up), ext(scan::up), ext(scan::up), ext(scan::up), ext(scan::down),
-    ext(scan::down), ext(scan::down), ext(scan::down), ext(scan::down), ext(scan::left),
-    ext(scan::left), ext(scan::right), ext(scan::right), ext(scan::right), ext(scan::pageUp),
-    ext(scan::pageUp), ext(scan::pageDown), ext(scan::pageDown), ext(scan::del), ext(scan::del),
-    ext(scan::del), keyBackspace, keyBackspace, keyBackspace, '1', '2', '3', '4', '5', '6', '7',
-    '8', '9', '0', ' ', '%', '.', ':', '*', '-', '/', 'Z', ext(scan::f8), ext(otherScan::home),
-    ext(otherScan::end), ext(otherScan::insert), 0, 9, 0x1A, 255, 177, 219, 128, 0xE9,
-    // Clicks on menu lines, list rows and buttons,
-    // the wheel, and pasted text.
-    pointerCode(Pointer::click, 5, 13), pointerCode(Pointer::click, 5, 16),
-    pointerCode(Pointer::click, 5, 19), pointerCode(Pointer::click, 30, 5),
-    pointerCode(Pointer::click, 50, 12), pointerCode(Pointer::click, 20, 12),
-    pointerCode(Pointer::wheelUp, 40, 12), pointerCode(Pointer::wheelDown, 40, 12),
-    pastedKey | 'p'};
+// n of the same key, for the weights below.
+template <std::size_t n>
+constexpr std::array<int, n> repeated(int key) {
+    std::array<int, n> keys{};
+    keys.fill(key);
+    return keys;
+}
+// The main menu's function keys, F1 to F7 in order. An editor on a key past
+// them is reached through the F8 further on, so no byte changes its meaning.
+constexpr std::array<int, 7> menuKeys = [] {
+    std::array<int, 7> keys{};
+    for (std::size_t i = 0; i < keys.size(); ++i) keys[i] = ext(scan::f1 + static_cast<int>(i));
+    return keys;
+}();
+template <std::size_t... n>
+constexpr std::array<int, (n + ...)> joined(const std::array<int, n>&... parts) {
+    std::array<int, (n + ...)> keys{};
+    std::size_t at = 0;
+    ((std::copy(parts.begin(), parts.end(), keys.begin() + static_cast<std::ptrdiff_t>(at)),
+      at += n),
+     ...);
+    return keys;
+}
+
+// The keys that steer the program, weighted towards those every screen acts
+// on. Saved fuzz inputs name these by place: keep their order and number.
+constexpr auto steeringKeys =
+    joined(repeated<8>(keyEnter), repeated<8>(keyEscape), menuKeys, menuKeys,
+           std::to_array<int>(
+               {ext(scan::up), ext(scan::up), ext(scan::up), ext(scan::up), ext(scan::down),
+                ext(scan::down), ext(scan::down), ext(scan::down), ext(scan::down), ext(scan::left),
+                ext(scan::left), ext(scan::right), ext(scan::right), ext(scan::right),
+                ext(scan::pageUp), ext(scan::pageUp), ext(scan::pageDown), ext(scan::pageDown),
+                ext(scan::del), ext(scan::del), ext(scan::del), keyBackspace, keyBackspace,
+                keyBackspace, '1', '2', '3', '4', '5', '6', '7', '8', '9', '0', ' ', '%', '.', ':',
+                '*', '-', '/', 'Z', ext(scan::f8), ext(otherScan::home), ext(otherScan::end),
+                ext(otherScan::insert), 0, 9, 0x1A, 255, 177, 219, 128, 0xE9,
+                // Clicks on menu lines, list rows and buttons,
+                // the wheel, and pasted text.
+                pointerCode(Pointer::click, 5, 13), pointerCode(Pointer::click, 5, 16),
+                pointerCode(Pointer::click, 5, 19), pointerCode(Pointer::click, 30, 5),
+                pointerCode(Pointer::click, 50, 12), pointerCode(Pointer::click, 20, 12),
+                pointerCode(Pointer::wheelUp, 40, 12), pointerCode(Pointer::wheelDown, 40, 12),
+                pastedKey | 'p'}));
 constexpr std::size_t steeringCount = std::size(steeringKeys);
 static_assert(steeringCount < 0x5F);
 // This script byte types nothing: the next allocation the program makes fails.
@@ -56,19 +81,6 @@ constexpr int closingKeys[] = {keyEscape, keyEscape, keyEscape, keyEscape, keyEs
                                keyEscape, '1',       keyEscape, keyEscape, keyEscape, keyEscape,
                                keyEscape, keyEscape, keyEnter};
 constexpr std::size_t maxScriptKeys = 400;
-
-// A visit to every editor, typed when the input brings no script of its own.
-constexpr int tourKeys[] = {
-    'x', keyEnter, ext(scan::f1), ext(scan::down), keyEnter, 'M', keyEnter, ext(scan::pageDown),
-    keyEscape, ext(scan::f2), ext(scan::pageDown), keyEnter, keyBackspace, keyEnter, keyEscape,
-    ext(scan::f3), ext(scan::down), keyEnter, 'S', keyEnter, keyEscape,
-    // Once more: a block must be found again after its
-    // own rewrite emptied the rest of a long line.
-    ext(scan::f1), keyEscape, ext(scan::f2), keyEscape, ext(scan::f4), keyEnter, ext(scan::down),
-    keyEnter, 'n', keyEnter, keyEscape, ext(scan::f4), '1', ext(scan::down), keyEnter, keyBackspace,
-    keyEnter, keyEscape, ext(scan::f5), ext(scan::right), keyEnter, ext(scan::f6), ext(scan::down),
-    keyEnter, keyEscape, ext(scan::f7), ext(scan::down), keyEnter, 'e', keyEnter, keyEscape,
-    keyEnter, ext(scan::down), ext(scan::del), keyEnter, ext(scan::pageDown), keyEscape, keyEscape};
 
 // One byte a key: below 0x60 a steering key, 0x5F an allocation that fails,
 // from 0x60 on the code page 437 character itself.
@@ -125,43 +137,109 @@ struct RewriteRule {
     bool whileOpen = false;        // only a rewrite while the editor is open is its own
     bool deletedMayStand = false;  // a line holding "*DELETED*" is its own too
 };
+// The tour, typed when the input brings no script of its own, opens each
+// editor with its key from the main menu and types visit there, leaving it
+// for the menu again; again, if any, is a second visit right after.
 struct KnownEditor {
     EditorKind kind;
     int top;  // the row of its caption
     std::string_view caption;
     SlotFields fields;
     std::array<std::optional<RewriteRule>, 2> rewrites;
+    int key;  // its scan code in the main menu
+    std::span<const int> visit, again = {};
 };
+constexpr int echoVisit[] = {ext(scan::down),
+                             keyEnter,
+                             'e',
+                             keyEnter,
+                             keyEscape,
+                             keyEnter,
+                             ext(scan::down),
+                             ext(scan::del),
+                             keyEnter,
+                             ext(scan::pageDown),
+                             keyEscape};
+constexpr int moodVisit[] = {ext(scan::down),     keyEnter, 'M', keyEnter,
+                             ext(scan::pageDown), keyEscape};
+constexpr int originVisit[] = {ext(scan::pageDown), keyEnter, keyBackspace, keyEnter, keyEscape};
+constexpr int shiftVisit[] = {ext(scan::down), keyEnter, 'S', keyEnter, keyEscape};
+constexpr int userAdd[] = {keyEnter, ext(scan::down), keyEnter, 'n', keyEnter, keyEscape};
+constexpr int userEdit[] = {'1', ext(scan::down), keyEnter, keyBackspace, keyEnter, keyEscape};
+constexpr int colourVisit[] = {ext(scan::down), keyEnter, keyEscape};
+// Opened once more: a block must be found again after its own rewrite
+// emptied the rest of a long line.
+constexpr int reopened[] = {keyEscape};
+
 // In the order a field's Enter is matched to its editor.
-const KnownEditor knownEditors[] = {
+constexpr KnownEditor knownEditors[] = {
     {EditorKind::echo,
      1,
      "Echo Description editor",
      {},
      {RewriteRule{Rewrite::echoDeleted, "Desc", false, true},
-      RewriteRule{Rewrite::accepted, "Desc", true, true}}},
+      RewriteRule{Rewrite::accepted, "Desc", true, true}},
+     scan::f7,
+     echoVisit},
     {EditorKind::slotList,
      1,
      "Moods -- Varnoset",
      {"Mood", true, "Mood ", "Mood ", 20, "I Love VNS 1.01"},
-     {}},
+     {},
+     scan::f1,
+     moodVisit,
+     reopened},
     {EditorKind::slotList,
      1,
      "Origins -- Varnoset",
      {"Origin", true, "Origin ", "Origin ", 20, ""},
-     {}},
+     {},
+     scan::f2,
+     originVisit,
+     reopened},
     {EditorKind::slotList,
      6,
      "Shift Keys -- Varnoset",
      {"ShiftF1", false, "ShiftF", "", 10, ""},
-     {}},
-    {EditorKind::user, 5, "User Editor -- Varnoset", {}, {}},
+     {},
+     scan::f3,
+     shiftVisit},
+    {EditorKind::user, 5, "User Editor -- Varnoset", {}, {}, scan::f4, userAdd, userEdit},
     {EditorKind::colour,
      1,
      "VNS: Color Editor",
      {},
-     {RewriteRule{Rewrite::schemeSwitch, "Colors"}, std::nullopt}},
+     {RewriteRule{Rewrite::schemeSwitch, "Colors"}, std::nullopt},
+     scan::f6,
+     colourVisit},
 };
+// Every editor's key is one the scripts can type.
+static_assert(std::ranges::all_of(knownEditors, [](const KnownEditor& e) {
+    return std::ranges::find(steeringKeys, ext(e.key)) != steeringKeys.end();
+}));
+
+// The tour: past the splash and the start, every editor in the order of
+// their keys, the log file's deletion among them, and out through the menu.
+std::vector<int> tourKeys() {
+    struct Step {
+        int key;
+        std::span<const int> keys;
+    };
+    constexpr int logDeletion[] = {ext(scan::right), keyEnter};
+    std::vector<Step> steps{{scan::f5, logDeletion}};
+    for (const KnownEditor& e : knownEditors) {
+        steps.push_back({e.key, e.visit});
+        if (!e.again.empty()) steps.push_back({e.key, e.again});
+    }
+    std::ranges::stable_sort(steps, {}, &Step::key);
+    std::vector<int> keys{'x', keyEnter};
+    for (const Step& step : steps) {
+        keys.push_back(ext(step.key));
+        keys.insert(keys.end(), step.keys.begin(), step.keys.end());
+    }
+    keys.push_back(keyEscape);
+    return keys;
+}
 
 const KnownEditor& editorOfKind(EditorKind kind) {
     return *std::find_if(std::begin(knownEditors), std::end(knownEditors),
@@ -863,7 +941,7 @@ std::string checkProgram(FuzzInput data) {
     const std::string config = input.substr(0, mark);
     const std::vector<int> keys =
         mark == std::string::npos
-            ? std::vector<int>(std::begin(tourKeys), std::end(tourKeys))
+            ? tourKeys()
             : programKeys(std::string_view(input).substr(mark + programKeysMark.size()));
 
     removeScratchFiles();
