@@ -52,10 +52,7 @@ void setUserDefaults(UserRecord& record) {
 
 std::string formatUserBlock(const UserRecord& record) {
     std::string block = keywordLine("User", std::to_string(record.userNumber));
-    for (const UserField& field : userFields) {
-        block += field.lineLabel;
-        block += field.text(record);
-    }
+    for (const UserField& field : userFields) block += keywordLine(field.label, field.text(record));
     return block + "\n";
 }
 

@@ -32,23 +32,20 @@ struct UserRecord {
 // One of a block's ten value fields: how it is labelled, shown and made, and
 // where its value lives in a UserRecord.
 struct UserField {
-    std::string_view label;                  // as the user editor lists it
-    std::string_view lineLabel;              // the block line's 12-column label
-    std::size_t startOffset;                 // the value is looked for from here on its line
-    int width;                               // characters of a value that fits
-    bool secret;                             // shown as stars and typed masked
-    std::string_view defaultValue;           // a new user's
+    std::string_view label;         // as the user editor lists it and the block line's keyword
+    std::size_t startOffset;        // the value is looked for from here on its line
+    int width;                      // characters of a value that fits
+    bool secret;                    // shown as stars and typed masked
+    std::string_view defaultValue;  // a new user's
     std::span<char> (*buffer)(UserRecord&);  // the value's whole buffer
     std::string_view (*text)(const UserRecord&);
     void (*set)(UserRecord&, std::string_view);
 };
 
 template <auto Member>
-constexpr UserField userField(std::string_view label, std::string_view lineLabel,
-                              std::size_t startOffset, int width, bool secret,
-                              std::string_view defaultValue) {
+constexpr UserField userField(std::string_view label, std::size_t startOffset, int width,
+                              bool secret, std::string_view defaultValue) {
     return {label,
-            lineLabel,
             startOffset,
             width,
             secret,
@@ -60,16 +57,16 @@ constexpr UserField userField(std::string_view label, std::string_view lineLabel
 
 // Block lines 1 to 10 in order: field k (1 for name) is userFields[k - 1].
 inline constexpr std::array<UserField, 10> userFields = {{
-    userField<&UserRecord::name>("Name", "Name        ", 5, 30, false, "\n"),
-    userField<&UserRecord::address>("Address", "Address     ", 8, 20, false, "\n"),
-    userField<&UserRecord::routeTo>("Route-To", "Route-To    ", 9, 20, false, "\n"),
-    userField<&UserRecord::areaFixPwd>("AreaFixPwd", "AreaFixPwd  ", 11, 12, true, "\n"),
-    userField<&UserRecord::pktPwd>("PktPwd", "PktPwd      ", 7, 12, true, "\n"),
-    userField<&UserRecord::highbit>("Highbit", "Highbit     ", 8, 1, false, "\n"),
-    userField<&UserRecord::comment>("Comment", "Comment     ", 8, 12, false, "Default\n"),
-    userField<&UserRecord::arealist>("Arealist", "Arealist    ", 9, 12, false, "cv.lst\n"),
-    userField<&UserRecord::packType>("PackType", "PackType    ", 9, 3, false, "ZIP\n"),
-    userField<&UserRecord::replyAddr>("ReplyAddr", "ReplyAddr   ", 10, 40, false, "\n"),
+    userField<&UserRecord::name>("Name", 5, 30, false, "\n"),
+    userField<&UserRecord::address>("Address", 8, 20, false, "\n"),
+    userField<&UserRecord::routeTo>("Route-To", 9, 20, false, "\n"),
+    userField<&UserRecord::areaFixPwd>("AreaFixPwd", 11, 12, true, "\n"),
+    userField<&UserRecord::pktPwd>("PktPwd", 7, 12, true, "\n"),
+    userField<&UserRecord::highbit>("Highbit", 8, 1, false, "\n"),
+    userField<&UserRecord::comment>("Comment", 8, 12, false, "Default\n"),
+    userField<&UserRecord::arealist>("Arealist", 9, 12, false, "cv.lst\n"),
+    userField<&UserRecord::packType>("PackType", 9, 3, false, "ZIP\n"),
+    userField<&UserRecord::replyAddr>("ReplyAddr", 10, 40, false, "\n"),
 }};
 
 // In the editors' state value.

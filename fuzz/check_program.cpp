@@ -683,8 +683,8 @@ void watchEnter(int row, std::string_view shown, std::string_view typed) {
         return;
     }
     if (open->kind != EditorKind::user || row < 4 || row > 13) return;
-    const std::string_view label = userFields[static_cast<std::size_t>(row - 4)].lineLabel;
-    const std::string line = std::string(label) + value;
+    const std::string_view keyword = userFields[static_cast<std::size_t>(row - 4)].label;
+    const std::string line = keywordLine(keyword, value);
     if (userChoice.question > userChoice.chosen) {
         if (typed != shown) watch->added[row - 3] = line;
         return;
@@ -699,10 +699,9 @@ void watchEnter(int row, std::string_view shown, std::string_view typed) {
             // it earlier in this visit, which is added on leaving.
             const auto pending = watch->missing.find({idAt(n), k});
             if (present)
-                checkShownValue(live, n + k, "", label.find(' '), shown);
-            else if (!shown.empty() &&
-                     (pending == watch->missing.end() ||
-                      pending->second != std::string(label) + std::string(shown) + "\n"))
+                checkShownValue(live, n + k, "", keyword.size(), shown);
+            else if (!shown.empty() && (pending == watch->missing.end() ||
+                                        pending->second != keywordLine(keyword, shown)))
                 noteWrong("a field the block lacks showed " + ::shown(shown));
             if (typed == shown) return;
             if (present)
@@ -864,8 +863,7 @@ std::string compareTables(const TableLines& loaded, const TableLines& final, con
         if (id < loaded.lines() || run.expected.count(id)) continue;
         const std::string now = final.text(p);
         bool label = false;
-        for (const UserField& f : userFields)
-            label = label || now == std::string(f.lineLabel) + "\n";
+        for (const UserField& f : userFields) label = label || now == keywordLine(f.label, "");
         if (!label) return "line " + std::to_string(p) + " " + shown(now) + " was added";
     }
     for (int n = 0; n < loaded.lines(); ++n) {

@@ -172,11 +172,16 @@ std::string checkUserCodec(FuzzInput data) {
     for (std::size_t k = 0; k < written.lines.size(); ++k) {
         // A line given no new value stays as it stands; one that lines now
         // follow gains the newline they need.
-        std::string expected =
-            k > 0 && accepted.test(k - 1) ? std::string(userFields[k - 1].lineLabel) +
-                                                std::string(field(record, static_cast<int>(k)).text)
-            : k < read.lines.size() ? read.lines[k]
-                                    : std::string(userFields[k - 1].lineLabel) + "\n";
+        // The keyword and its padding, then the value as it stands.
+        const auto labelled = [k](std::string_view value) {
+            std::string line = keywordLine(userFields[k - 1].label, "");
+            line.pop_back();
+            return line + std::string(value);
+        };
+        std::string expected = k > 0 && accepted.test(k - 1)
+                                   ? labelled(field(record, static_cast<int>(k)).text)
+                               : k < read.lines.size() ? read.lines[k]
+                                                       : labelled("\n");
         if (k + 1 < lines && !expected.ends_with('\n')) expected += '\n';
         // The file's last line without line end keeps it so.
         const bool lastWithoutEnd = k + 1 == lines && k + 1 == read.lines.size() &&

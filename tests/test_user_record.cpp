@@ -144,9 +144,6 @@ TEST(UserBlockCodec, WritingBackGivesTwelveColumnLabels) {
     record = readAt(1);
     EXPECT_EQ(record.pktPwd.view(), "\n");
     EXPECT_EQ(record.highbit.view(), "\n");
-    // A new block's labels are the line model's keyword form too.
-    for (const UserField& f : userFields)
-        EXPECT_EQ(keywordLine(f.label, ""), std::string(f.lineLabel) + "\n") << f.label;
 }
 
 TEST(UserBlockCodec, CleanBlockRoundTripsUnchanged) {
