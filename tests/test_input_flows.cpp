@@ -25,7 +25,7 @@ std::vector<int> decoded(const std::string& bytes) {
     decoder.feed(bytes);
     decoder.elapse(KeyDecoder::partialDelayMs);
     std::vector<int> out;
-    while (decoder.hasKey()) out.push_back(decoder.takeKey());
+    while (decoder.hasKey()) out.push_back(scriptCodeOf(decoder.takeKey()));
     return out;
 }
 
