@@ -69,9 +69,10 @@ struct KeyInput {
     // altDigit: 1 to 9 for Alt+1 to Alt+9, 10 for Alt+0.
     int value = 0;
     // altDigit, what it is where Alt digits are no function keys: the
-    // extended key of scan code scan if that is set (the terminal sent Escape
-    // and the digit), else the byte of the file's code page the character is
-    // as text (0: none; textRefused: the page has no such one).
+    // extended key of scan code scan where that is set (sent as Escape and
+    // the digit, Alt+1 to Alt+7 are F1 to F7, Alt+8, 9, 0 DOS's 127 to 129),
+    // else the byte of the file's code page the character is as text (0:
+    // none; textRefused: the page has no such one).
     int text = 0;
     bool textRefused = false;
     int scan = 0;

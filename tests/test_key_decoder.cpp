@@ -28,20 +28,7 @@ constexpr auto ext = extendedKeyOf;  // short, for the tables of keys
 // DOS's Alt+X and Alt+Enter.
 constexpr int altX = ext(45), altEnter = ext(28);
 
-// Alt with a digit (Alt+0 is 10) sent as Escape and the digit, which is the
-// extended key of scan code scanCode where Alt digits are no function keys.
-KeyInput altEscaped(int digit, int scanCode) {
-    return {.kind = KeyInput::Kind::altDigit, .value = digit, .scan = scanCode};
-}
-// The same sent as an eight-bit character, which is the text byte there
-// (refusedCharacter: one the file cannot hold).
-KeyInput altHigh(int digit, int text) {
-    const bool refused = text == refusedCharacter;
-    return {.kind = KeyInput::Kind::altDigit,
-            .value = digit,
-            .text = refused ? 0 : text,
-            .textRefused = refused};
-}
+constexpr auto altEscaped = altEscapedCode, altHigh = altTextCode;
 
 Inputs drain(KeyDecoder& decoder) {
     Inputs keys;

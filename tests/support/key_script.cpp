@@ -29,21 +29,15 @@ KeyInput keyInputOf(int code) {
 
 int scriptCodeOf(const KeyInput& in) {
     using Kind = KeyInput::Kind;
-    switch (in.kind) {
-        case Kind::character:
-            return in.value;
-        case Kind::extended:
-            return extendedKey | in.value;
-        case Kind::paste:
-            return pastedKey | in.value;
-        case Kind::pointer:
-            return pointerCode(in.pointer.kind, in.pointer.column, in.pointer.row);
-        case Kind::refused:
-            return refusedCharacter;
-        case Kind::altDigit:
-            return altDigitInput | in.value << 12 |
-                   (in.scan != 0 ? altDigitScan | in.scan
-                                 : (in.textRefused ? altDigitRefused : 0) | in.text);
+    if (in.kind == Kind::altDigit) {
+        if (in.scan != 0) return altEscapedCode(in.value, in.scan);
+        return altTextCode(in.value, in.textRefused ? refusedCharacter : in.text);
     }
-    return 0;
+    if (in.kind == Kind::pointer)
+        return pointerCode(in.pointer.kind, in.pointer.column, in.pointer.row);
+    if (in.kind == Kind::refused) return refusedCharacter;
+    const int flag = in.kind == Kind::extended ? extendedKey
+                     : in.kind == Kind::paste  ? pastedKey
+                                               : 0;
+    return flag | in.value;
 }

@@ -30,6 +30,16 @@ constexpr int altDigitInput = 0x10000, altDigitScan = 0x800, altDigitRefused = 0
 constexpr bool isAltDigit(int input) {
     return (input & ~0xFFFF) == altDigitInput;
 }
+// Alt with digit (1 to 9, 10 for Alt+0) sent as Escape and the digit: the
+// extended key of scanCode elsewhere.
+constexpr int altEscapedCode(int digit, int scanCode) {
+    return altDigitInput | digit << 12 | altDigitScan | scanCode;
+}
+// The same sent as an eight-bit character: the text byte elsewhere (0: none;
+// refusedCharacter: one the file cannot hold).
+constexpr int altTextCode(int digit, int text) {
+    return altDigitInput | digit << 12 | (text == refusedCharacter ? altDigitRefused : text);
+}
 
 // The input a script's code stands for, and back.
 KeyInput keyInputOf(int code);
