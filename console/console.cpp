@@ -251,29 +251,6 @@ int readKey() {
     return readKey(nothing);
 }
 
-KeyInput keyInputOf(int code) {
-    using Kind = KeyInput::Kind;
-    KeyInput in;
-    if (isHighAlt(code)) {
-        in.kind = Kind::altDigit;
-        in.value = (code >> 12) & 7;
-        in.textRefused = (code & highAltRefused) != 0;
-        in.text = in.textRefused ? 0 : code & 0xFF;
-    } else if (code & refusedCharacter) {
-        in.kind = Kind::refused;
-    } else if (isPasted(code)) {
-        in.kind = Kind::paste;
-        in.value = code & 0xFF;
-    } else if (isPointer(code)) {
-        in.kind = Kind::pointer;
-        in.pointer = pointerEventOf(code);
-    } else {
-        in.kind = code & extendedKey ? Kind::extended : Kind::character;
-        in.value = code & 0xFF;
-    }
-    return in;
-}
-
 namespace {
 
 // What the input is on the screen waiting for a key, as a packed key
@@ -294,7 +271,9 @@ int keyFor(const KeyInput& in, const InputMeaning& meaning) {
             return keys.front();
         }
         case Kind::altDigit:
+            // F1 to F10 are consecutive scan codes.
             if (meaning.altDigitsAreFunctionKeys()) return extendedKey | (scan::f1 + in.value - 1);
+            if (in.scan != 0) return extendedKey | in.scan;
             if (!in.textRefused) return in.text;
             [[fallthrough]];
         case Kind::refused:

@@ -28,7 +28,7 @@ struct ScreenImage : std::array<std::uint8_t, screenBytes> {
 // The console's cells, in its state value.
 extern ScreenImage& screenCells;
 
-// Extended keys travel through the backend as one value: extendedKey | scan.
+// An extended key as one value, as a click's keys give it: extendedKey | scan.
 constexpr int extendedKey = 0x100;
 constexpr int extendedKeyOf(int scanCode) {
     return extendedKey | scanCode;
@@ -44,47 +44,16 @@ constexpr int up = 72, pageUp = 73, left = 75, right = 77, down = 80, pageDown =
 
 constexpr int keyEnter = 13, keyEscape = 27, keyBackspace = 8;
 
-// Input that is no key of its own, delivered through Backend::nextKey beside
-// the keys: a character of a paste (pastedKey | a byte of the file's code page, never a
-// control code) and a mouse report on a screen cell.
-constexpr int pastedKey = 0x200;
-// A character typed or pasted that the file's code page cannot hold: never a
-// key, only a field's bell (alone, or with pastedKey: one for a whole paste).
+// A character typed or pasted that the file's code page cannot hold, as the
+// code page reads it: never a key, only a field's bell.
 constexpr int refusedCharacter = 0x400000;
-constexpr int pointerInput = 0x100000;
 
 enum class Pointer { click, wheelUp, wheelDown };
 struct PointerEvent {
-    Pointer kind;
-    int column, row;  // absolute, 1-based; 1 to 255 each
+    Pointer kind = Pointer::click;
+    int column = 0, row = 0;  // absolute, 1-based; 1 to 255 each
+    bool operator==(const PointerEvent&) const = default;
 };
-constexpr int pointerCode(Pointer kind, int column, int row) {
-    return pointerInput | static_cast<int>(kind) << 16 | (row & 0xFF) << 8 | (column & 0xFF);
-}
-constexpr bool isPointer(int input) {
-    return (input & pointerInput) != 0;
-}
-constexpr PointerEvent pointerEventOf(int input) {
-    return {static_cast<Pointer>((input >> 16) & 3), input & 0xFF, (input >> 8) & 0xFF};
-}
-constexpr bool isPasted(int input) {
-    return (input & ~0xFF) == pastedKey;
-}
-// Alt+1 to Alt+7 where the terminal sends Alt as an eight-bit character
-// (U+00B1 to U+00B7): the digit, and the byte of the file's code page the
-// character is as text (0: none; highAltRefused: the page has no such one). Function keys where the
-// screen takes no text, else text.
-constexpr int highAltInput = 0x10000;
-constexpr int highAltRefused = 0x100;  // as text, a character the file cannot hold
-constexpr int highAltDigit(int digit, int text) {
-    return highAltInput | digit << 12 |
-           (text == refusedCharacter ? highAltRefused
-            : text > 0               ? text
-                                     : 0);
-}
-constexpr bool isHighAlt(int input) {
-    return (input & ~0x7FFF) == highAltInput;
-}
 
 // One input as the backend hands it to the console.
 struct KeyInput {
@@ -94,31 +63,34 @@ struct KeyInput {
         paste,      // a character of a paste: value is its byte, never a control
         pointer,    // a click or a wheel notch on a screen cell
         refused,    // a character the file's code page cannot hold (pasted: one a paste)
-        altDigit,   // Alt+1 to Alt+7 as a character: value the digit, text the character
+        altDigit,   // Alt with a digit key: value the function key it may stand for
     };
     Kind kind = Kind::character;
+    // altDigit: 1 to 9 for Alt+1 to Alt+9, 10 for Alt+0.
     int value = 0;
-    // altDigit: the byte of the file's code page the character is as text (0:
-    // none); textRefused: the page has no such one.
+    // altDigit, what it is where Alt digits are no function keys: the
+    // extended key of scan code scan where that is set (sent as Escape and
+    // the digit, Alt+1 to Alt+7 are F1 to F7, Alt+8, 9, 0 DOS's 127 to 129),
+    // else the byte of the file's code page the character is as text (0:
+    // none; textRefused: the page has no such one).
     int text = 0;
     bool textRefused = false;
+    int scan = 0;
     PointerEvent pointer{};
+    bool operator==(const KeyInput&) const = default;
 };
-// The input a packed code (as the key decoder and the test scripts give
-// keys: see above) stands for.
-KeyInput keyInputOf(int code);
 
 // What the screen waiting for a key makes of a click and of a paste. readKey()
 // reads with a meaning that has none: clicks and pastes are ignored there.
 class InputMeaning {
   public:
     virtual ~InputMeaning() = default;
-    // The keys a click or wheel notch stands for here, as the backend delivers
-    // keys (extendedKey | scan for an extended one); none: it is ignored.
+    // The keys a click or wheel notch stands for here, as readKey gives them
+    // (extendedKey | scan for an extended one); none: it is ignored.
     virtual std::vector<int> keysFor(const PointerEvent&) const { return {}; }
     // Whether pasted text is typed here.
     virtual bool takesPaste() const { return false; }
-    // Whether Alt+1 to Alt+7 sent as characters are the function keys here.
+    // Whether Alt+1 to Alt+9 and Alt+0 are F1 to F10 here.
     virtual bool altDigitsAreFunctionKeys() const { return false; }
     // Where the terminal's cursor rests while this screen waits (absolute,
     // 1-based), so a screen reader follows the selection; {0, 0}: the
@@ -141,8 +113,8 @@ class Backend {
     // Shows the screen; called whenever the program is about to wait.
     virtual void present(const ScreenImage& cells, int cursorColumn, int cursorRow,
                          int cursorShape) = 0;
-    // Blocks for one input: a key, a pasted character, Alt+digit as a
-    // character, a click or a refused character.
+    // Blocks for one input: a key, a pasted character, Alt with a digit, a
+    // click or a refused character.
     virtual KeyInput nextKey() = 0;
     virtual void bell() = 0;
     virtual void tone(int hertz) = 0;

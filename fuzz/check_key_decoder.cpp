@@ -4,6 +4,7 @@
 
 #include "fuzz/checks.h"
 #include "terminal/key_decoder.h"
+#include "tests/support/key_script.h"
 #include "ui/window.h"
 
 // Present in sanitizer builds only; without it the memory bound is not watched.
@@ -30,22 +31,60 @@ constexpr std::array<int, 16> decodedKeys = {
     'a',
 };
 
-std::string checkKeyValue(int key) {
-    const bool plain = key >= 1 && key <= 255;
-    const bool extended = (key & ~0xFF) == extendedKey && (key & 0xFF) >= 1;
-    // A pasted character is never a control code: a paste presses no key.
-    const bool pasted = isPasted(key) && (key & 0xFF) >= 0x20 && (key & 0xFF) != 0x7F;
-    const PointerEvent p = pointerEventOf(key);
-    const bool pointer = isPointer(key) && (key & ~0x3FFFF) == pointerInput &&
-                         p.kind != static_cast<Pointer>(3) && p.column >= 1 && p.row >= 1;
-    const bool refused = key == refusedCharacter || key == (pastedKey | refusedCharacter);
-    // Alt+1 to Alt+7 as eight-bit characters: a digit, and no control as text.
-    const int digit = (key >> 12) & 7, text = key & 0xFF;
-    const bool highAlt = isHighAlt(key) && digit >= 1 && (key & 0x0E00) == 0 &&
-                         (text == 0 || (text >= 0x20 && text != 0x7F)) &&
-                         !((key & highAltRefused) && text != 0);
-    if (plain || extended || pasted || pointer || refused || highAlt) return "";
-    return "delivered key " + std::to_string(key);
+std::string describe(const KeyInput& in) {
+    return "input of kind " + std::to_string(static_cast<int>(in.kind)) + " value " +
+           std::to_string(in.value) + " text " + std::to_string(in.text) +
+           (in.textRefused ? " refused" : "") + " scan " + std::to_string(in.scan) + " at " +
+           std::to_string(in.pointer.column) + ";" + std::to_string(in.pointer.row);
+}
+
+// A byte of text: never a control code, so text presses no key.
+bool isText(int byte) {
+    return byte >= 0x20 && byte <= 0xFF && byte != 0x7F;
+}
+
+// Each kind within its range, with the fields it does not use unset.
+std::string checkKeyValue(const KeyInput& in) {
+    using Kind = KeyInput::Kind;
+    KeyInput used{.kind = in.kind};
+    bool good = false;
+    switch (in.kind) {
+        case Kind::character:
+        case Kind::extended:
+            used.value = in.value;
+            good = in.value >= 1 && in.value <= 255;
+            break;
+        case Kind::paste:
+            used.value = in.value;
+            good = isText(in.value);
+            break;
+        case Kind::pointer: {
+            used.pointer = in.pointer;
+            const PointerEvent& p = in.pointer;
+            good = (p.kind == Pointer::click || p.kind == Pointer::wheelUp ||
+                    p.kind == Pointer::wheelDown) &&
+                   p.column >= 1 && p.column <= 255 && p.row >= 1 && p.row <= 255;
+            break;
+        }
+        case Kind::refused:
+            good = true;
+            break;
+        case Kind::altDigit:
+            // Alt+1 to Alt+0, and what it is elsewhere: one extended key,
+            // text or a refused character, or nothing.
+            used.value = in.value;
+            used.text = in.text;
+            used.textRefused = in.textRefused;
+            used.scan = in.scan;
+            good = in.value >= 1 && in.value <= 10 && (in.text == 0 || isText(in.text)) &&
+                   in.scan >= 0 && in.scan <= 255 &&
+                   (in.text != 0) + in.textRefused + (in.scan != 0) <= 1;
+            break;
+    }
+    if (!good || in != used) return "delivered " + describe(in);
+    // The tests write decoded inputs into key scripts.
+    if (keyInputOf(scriptCodeOf(in)) != in) return "no script code for " + describe(in);
+    return "";
 }
 
 // The longest any pending input waits: a paste's silence.
@@ -125,10 +164,9 @@ std::string checkKeyDecoder(FuzzInput data) {
         while (burst.hasKey() || paused.hasKey()) {
             if (!burst.hasKey() || !paused.hasKey())
                 return "a pause inside the delays changed the number of keys";
-            const int a = burst.takeKey(), b = paused.takeKey();
+            const KeyInput a = burst.takeKey(), b = paused.takeKey();
             if (a != b)
-                return "a pause inside the delays read " + std::to_string(b) + " for " +
-                       std::to_string(a);
+                return "a pause inside the delays read " + describe(b) + " for " + describe(a);
         }
         return checkSettleTime(decoder);
     };

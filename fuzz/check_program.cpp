@@ -17,6 +17,7 @@
 #include "fuzz/check_support.h"
 #include "fuzz/checks.h"
 #include "terminal/key_decoder.h"
+#include "tests/support/key_script.h"
 #include "tests/support/script_run.h"
 #include "ui/field_editor.h"
 #include "ui/window.h"

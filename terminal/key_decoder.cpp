@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <utility>
 
 #include "console/code_page.h"
@@ -15,8 +16,26 @@ constexpr std::uint8_t escape = 0x1B;
 // its final byte, just not kept.
 constexpr std::size_t longestKept = 48;
 
-// U+00B1, where Alt+1 lands when Alt sets the eighth bit of '1'.
-constexpr char32_t highAltFirst = 0xB1;
+// U+00B0, where Alt+0 lands when Alt sets the eighth bit of '0' (Alt+1 to
+// Alt+9 follow it).
+constexpr char32_t highAltZero = 0xB0;
+
+using Kind = KeyInput::Kind;
+
+// A key as the tables give it: a byte, extendedKey | scan or
+// refusedCharacter; -1: none.
+std::optional<KeyInput> keyOf(int code) {
+    if (code < 0) return std::nullopt;
+    if (code == refusedCharacter) return KeyInput{.kind = Kind::refused};
+    if (code & extendedKey) return KeyInput{.kind = Kind::extended, .value = code & 0xFF};
+    return KeyInput{.kind = Kind::character, .value = code};
+}
+
+// Alt with digit, '0' to '9', as the function key it may stand for (Alt+0
+// is F10).
+KeyInput altDigit(char32_t digit) {
+    return {.kind = Kind::altDigit, .value = digit == '0' ? 10 : static_cast<int>(digit - '0')};
+}
 
 bool isFinal(std::uint8_t byte) {
     // rxvt ends shifted keys with '$', which ECMA-48 calls an intermediate.
@@ -71,7 +90,8 @@ std::array<int, 4> numbersOf(std::string_view parameters) {
             // A field's digits are one run: a ';' or ':' ends it.
             const DecimalRead read = readDecimal(parameters.substr(i), 1 << 22);
             if (!subParameter) numbers[field] = read.value;
-            i += read.digits - 1;
+            // Past the run, and never short of the digit seen here.
+            i += std::max<std::size_t>(read.digits, 1) - 1;
         } else {
             break;
         }
@@ -124,7 +144,7 @@ int ss3Key(std::uint8_t final) {
 // Escape then a key is that key with Alt: the extended key DOS gives for it
 // (its Alt scan code), or -1 where DOS has none. Alt+1 to Alt+7 stand in for
 // the function keys where the terminal or window manager keeps those.
-int altKey(std::uint8_t byte) {
+int altCode(std::uint8_t byte) {
     if (byte >= '1' && byte <= '7') return extendedKeyOf(scan::f1 + (byte - '1'));
     // Scan codes of the US keyboard's rows; a shifted key has its key's code.
     constexpr std::string_view rows[] = {"qwertyuiop[]", "asdfghjkl;'`", "\\zxcvbnm,./"};
@@ -152,6 +172,15 @@ int altKey(std::uint8_t byte) {
         default:
             return -1;
     }
+}
+
+// The same as an input. Alt with a digit is also the digit, for the screens
+// that take Alt digits as function keys.
+std::optional<KeyInput> altKey(std::uint8_t byte) {
+    if (byte < '0' || byte > '9') return keyOf(altCode(byte));
+    KeyInput in = altDigit(byte);
+    in.scan = altCode(byte) & 0xFF;
+    return in;
 }
 
 // The byte of the file's code page a typed or pasted character is,
@@ -297,8 +326,8 @@ int KeyDecoder::msUntilSettled() const {
     return std::max(0, settleLimit() - idleMs_);
 }
 
-int KeyDecoder::takeKey() {
-    const int key = keys_.front();
+KeyInput KeyDecoder::takeKey() {
+    const KeyInput key = keys_.front();
     keys_.pop_front();
     return key;
 }
@@ -328,17 +357,17 @@ void KeyDecoder::feedByteKey(std::uint8_t byte) {
     switch (byte) {
         case '\r':
         case '\n':
-            keys_.push_back(keyEnter);
+            keys_.push_back({.value = keyEnter});
             break;
         case 0x08:
         case 0x7F:
-            keys_.push_back(keyBackspace);
+            keys_.push_back({.value = keyBackspace});
             break;
         // NUL is the DOS prefix of an extended key, never a key itself.
         case 0x00:
             break;
         default:
-            keys_.push_back(byte);
+            keys_.push_back({.value = byte});
             break;
     }
 }
@@ -387,13 +416,19 @@ void KeyDecoder::feedUtf8(std::uint8_t byte) {
     const char32_t value = utf8_.value;
     const int text = textByte(value);
     if (utf8_.pasted) {
-        const bool again = text == refusedCharacter && std::exchange(paste_.refusedSent, true);
-        if (text >= 0 && !again) keys_.push_back(pastedKey | text);
-    } else if (value >= highAltFirst && value < highAltFirst + 7) {
-        // Alt+1 to Alt+7 as the terminal's eight-bit Meta sends them.
-        keys_.push_back(highAltDigit(static_cast<int>(value - highAltFirst) + 1, text));
-    } else if (text >= 0) {
-        keys_.push_back(text);
+        if (text == refusedCharacter) {
+            if (!std::exchange(paste_.refusedSent, true)) keys_.push_back({.kind = Kind::refused});
+        } else if (text >= 0) {
+            keys_.push_back({.kind = Kind::paste, .value = text});
+        }
+    } else if (value >= highAltZero && value <= highAltZero + 9) {
+        // Alt+0 to Alt+9 as the terminal's eight-bit Meta sends them.
+        KeyInput in = altDigit(value - highAltZero + '0');
+        in.textRefused = text == refusedCharacter;
+        in.text = text > 0 && !in.textRefused ? text : 0;
+        keys_.push_back(in);
+    } else if (const auto key = keyOf(text)) {
+        keys_.push_back(*key);
     }
 }
 
@@ -404,7 +439,7 @@ void KeyDecoder::feedX10(std::uint8_t byte) {
     // Button 3 is X10's release of any button.
     pointer(button, static_cast<std::uint8_t>(x10_[1]) - 32,
             static_cast<std::uint8_t>(x10_[2]) - 32, (button & 3) != 3);
-    finish(-1);
+    finish({});
 }
 
 void KeyDecoder::feedString(std::uint8_t byte) {
@@ -412,12 +447,12 @@ void KeyDecoder::feedString(std::uint8_t byte) {
         string_.escape = false;
         if (byte == '\\') {
             noteDeviceString();
-            finish(-1);
+            finish({});
             return;
         }
         // Not the string terminator: the string was cut short, and this
         // Escape starts whatever comes next.
-        finish(-1);
+        finish({});
         feedGround(escape);
         feed(byte);
         return;
@@ -430,12 +465,12 @@ void KeyDecoder::feedString(std::uint8_t byte) {
         // BEL ends an OSC (and, from some terminals, a DCS); CAN and SUB
         // cancel any string.
         if (byte == 0x07) noteDeviceString();
-        finish(-1);
+        finish({});
         return;
     }
     if (byte < 0x20) {
         // No answer holds other controls: the string was cut short.
-        finish(-1);
+        finish({});
         feedGround(byte);
         return;
     }
@@ -473,7 +508,7 @@ void KeyDecoder::feedPaste(std::uint8_t byte) {
     if (byte == escape) {
         escape_.pending.assign(1, static_cast<char>(escape));
     } else if (byte >= 0x20 && byte < 0x7F) {
-        keys_.push_back(pastedKey | byte);
+        keys_.push_back({.kind = Kind::paste, .value = byte});
     } else if (byte >= 0x80) {
         startUtf8(byte, true);
     }
@@ -500,7 +535,7 @@ bool KeyDecoder::feedPasteSequence(std::uint8_t byte) {
         pending += static_cast<char>(byte);
         const bool ended = pending == pasteEnd;
         pending.clear();
-        if (ended) finish(-1);
+        if (ended) finish({});
         return true;
     }
     pending.clear();  // cut short: the byte is read afresh
@@ -522,7 +557,7 @@ void KeyDecoder::feedSequence(std::uint8_t byte) {
         }
         // No sequence holds such a byte: the partial one is dropped and the
         // byte is an ordinary key.
-        finish(-1);
+        finish({});
         feedGround(byte);
         return;
     }
@@ -556,18 +591,19 @@ void KeyDecoder::feedSequence(std::uint8_t byte) {
 
 // Escape [ [ A to E.
 void KeyDecoder::feedLinuxFunction(std::uint8_t byte, bool longerKnown) {
-    complete(byte >= 'A' && byte <= 'E' ? extendedKeyOf(scan::f1 + (byte - 'A')) : -1, longerKnown);
+    complete(keyOf(byte >= 'A' && byte <= 'E' ? extendedKeyOf(scan::f1 + (byte - 'A')) : -1),
+             longerKnown);
 }
 
 // A byte after Escape O: the sequence ends at a final byte.
 void KeyDecoder::feedSs3(std::uint8_t byte, bool longerKnown) {
-    if (isFinal(byte)) complete(ss3Key(byte), longerKnown);
+    if (isFinal(byte)) complete(keyOf(ss3Key(byte)), longerKnown);
 }
 
 // A byte past a sequence whole by the grammar: once it leaves the table's
 // entries, an unknown sequence, swallowed.
 void KeyDecoder::feedTableOnly(bool longerKnown) {
-    if (!longerKnown) finish(-1);
+    if (!longerKnown) finish({});
 }
 
 // An Escape while a sequence is pending.
@@ -576,7 +612,7 @@ void KeyDecoder::escapeInSequence() {
         // Escape pressed twice, or the prefix some terminals put before a
         // whole sequence for Alt: what follows tells. Of three, the first
         // can only have been a key.
-        if (escape_.doubled) keys_.push_back(keyEscape);
+        if (escape_.doubled) keys_.push_back({.value = keyEscape});
         escape_.doubled = true;
         return;
     }
@@ -593,7 +629,7 @@ bool KeyDecoder::matchTable(bool& longerKnown) {
         if (known.bytes == escape_.pending) {
             // An Escape before a whole sequence was Alt.
             escape_.doubled = false;
-            finish(known.key);
+            finish(keyOf(known.key));
             return true;
         }
         if (known.bytes.starts_with(escape_.pending)) longerKnown = true;
@@ -627,14 +663,14 @@ void KeyDecoder::feedCsi(std::uint8_t byte, bool longerKnown) {
     if (!isFinal(byte)) return;
     const Csi csi = pendingCsi(byte);
     if (byte == '$' && !csi.dollarEnds()) return;
-    const int key = escape_.overflowed ? -1 : finishCsi(csi);
+    const Key key = escape_.overflowed ? Key() : finishCsi(csi);
     if (mode_ != Mode::csi) return;  // a paste or a mouse report goes on
     complete(key, longerKnown);
 }
 
 // A sequence complete by its grammar: its key, unless a longer table entry
 // may still follow.
-void KeyDecoder::complete(int key, bool longerKnown) {
+void KeyDecoder::complete(Key key, bool longerKnown) {
     if (longerKnown) {
         mode_ = Mode::tableOnly;
         escape_.tableOnlyKey = key;
@@ -670,26 +706,27 @@ bool KeyDecoder::Csi::dollarEnds() const {
 // A whole Escape [ sequence: the key it is, or -1. Paste starts and mouse
 // reports change the mode instead; answers to the start-up query are noted.
 // Never a key from a report or an answer.
-int KeyDecoder::finishCsi(const Csi& csi) {
+KeyDecoder::Key KeyDecoder::finishCsi(const Csi& csi) {
     const bool paste = csi.marker == 0 && csi.parameters == "200" && csi.final == '~';
     const bool x10 = csi.final == 'M' && csi.marker == 0 && csi.parameters.empty() && mouseReports_;
     // Private parameters are reports (mouse, device attributes), not keys.
-    if ((paste || x10 || csi.marker != 0) && escape_.escapeBefore) keys_.push_back(keyEscape);
+    if ((paste || x10 || csi.marker != 0) && escape_.escapeBefore)
+        keys_.push_back({.value = keyEscape});
     escape_.escapeBefore = false;
     if (paste) {
         escape_ = {};
         paste_ = {};
         mode_ = Mode::paste;
-        return -1;
+        return {};
     }
     if (csi.marker == '<' && (csi.final == 'M' || csi.final == 'm')) {
         pointer(csi.numbers[0], csi.numbers[1], csi.numbers[2], csi.final == 'M');
-        return -1;
+        return {};
     }
     if (x10) {
         x10_.clear();
         mode_ = Mode::x10Mouse;
-        return -1;
+        return {};
     }
     if (csi.marker == '?') {
         if (csi.final == 'u') protocolFlags_ = true;
@@ -698,51 +735,51 @@ int KeyDecoder::finishCsi(const Csi& csi) {
         // The device attributes are asked last: every answer is in.
         if (csi.final == 'c') repliesOwed_ = false;
     }
-    if (csi.marker != 0) return -1;
+    if (csi.marker != 0) return {};
     if (csi.final == 'u') return csiUKey(csi);
-    return csiTableKey(csi);
+    return keyOf(csiTableKey(csi));
 }
 
 // Escape [ code ; modifiers u: a key of the progressive keyboard protocol
 // (and of xterm's modifyOtherKeys in that form), read as the legacy bytes
 // of the same key would be.
-int KeyDecoder::csiUKey(const Csi& csi) {
-    if (csi.parameters.empty()) return -1;  // Escape [ u restores the cursor
+KeyDecoder::Key KeyDecoder::csiUKey(const Csi& csi) {
+    if (csi.parameters.empty()) return {};  // Escape [ u restores the cursor
     const int code = csi.numbers[0];
     const int modifiers = (csi.numbers[1] > 0 ? csi.numbers[1] - 1 : 0) & ~lockBits;
     switch (code) {
         case 27:
-            return keyEscape;
+            return keyOf(keyEscape);
         case 13:
-            return keyEnter;
+            return keyOf(keyEnter);
         case 9:
-            return '\t';
+            return keyOf('\t');
         case 8:
         case 127:
-            return keyBackspace;
+            return keyOf(keyBackspace);
         default:
             break;
     }
-    if (code >= keypadZero && code <= keypadZero + 9) return '0' + (code - keypadZero);
+    if (code >= keypadZero && code <= keypadZero + 9) return keyOf('0' + (code - keypadZero));
     for (const auto& entry : keypadKeys)
-        if (entry.codePoint == code) return entry.key;
+        if (entry.codePoint == code) return keyOf(entry.key);
     if (modifiers == altBit && code < 0x80) return altKey(static_cast<std::uint8_t>(code));
     // Alt with any other key means nothing here.
-    if (modifiers & altBit) return -1;
+    if (modifiers & altBit) return {};
     if (modifiers & ctrlBit) {
         // Ctrl with a letter or one of @[\]^_ is its control code, as typed
         // without the protocol.
         const int upper = code >= 'a' && code <= 'z' ? code - 32 : code;
-        if (upper < '@' || upper > '_') return -1;
+        if (upper < '@' || upper > '_') return {};
         const int control = upper & 0x1F;
-        if (control == escape) return keyEscape;
-        if (control == '\n' || control == '\r') return keyEnter;
-        if (control == 0x08) return keyBackspace;
-        return control == 0 ? -1 : control;
+        if (control == escape) return keyOf(keyEscape);
+        if (control == '\n' || control == '\r') return keyOf(keyEnter);
+        if (control == 0x08) return keyOf(keyBackspace);
+        return keyOf(control == 0 ? -1 : control);
     }
-    if (code < 0x20 || code == 0x7F) return -1;
-    if (code < 0x80) return code;
-    return textByte(static_cast<char32_t>(code));
+    if (code < 0x20 || code == 0x7F) return {};
+    if (code < 0x80) return keyOf(code);
+    return keyOf(textByte(static_cast<char32_t>(code)));
 }
 
 // An SGR or X10 mouse report: a press of the first button and the wheel's
@@ -759,12 +796,12 @@ void KeyDecoder::pointer(int button, int column, int row, bool press) {
     } else {
         return;
     }
-    keys_.push_back(pointerCode(kind, column, row));
+    keys_.push_back({.kind = Kind::pointer, .pointer = {kind, column, row}});
 }
 
 // No sequence follows the pending Escape: one that came before it was a key.
 void KeyDecoder::leaveEscape() {
-    if (escape_.doubled) keys_.push_back(keyEscape);
+    if (escape_.doubled) keys_.push_back({.value = keyEscape});
     escape_.doubled = false;
 }
 
@@ -774,7 +811,7 @@ void KeyDecoder::settle() {
         switch (mode_) {
             case Mode::escape:
                 leaveEscape();
-                keys_.push_back(keyEscape);
+                keys_.push_back({.value = keyEscape});
                 break;
             case Mode::csi:
             case Mode::linuxFunction:
@@ -793,7 +830,7 @@ void KeyDecoder::settle() {
                 break;
         }
     }
-    finish(-1);
+    finish({});
 }
 
 // Escape [ or Escape O and what followed them in time, with the next byte
@@ -801,7 +838,7 @@ void KeyDecoder::settle() {
 // it are that key with Alt, the rest are keys typed, e.g. Alt+[ then "12".
 void KeyDecoder::readAsTyped() {
     const std::string rest = escape_.pending.substr(2);
-    if (escape_.escapeBefore) keys_.push_back(keyEscape);
+    if (escape_.escapeBefore) keys_.push_back({.value = keyEscape});
     finish(altKey(static_cast<std::uint8_t>(escape_.pending[1])));
     for (const char byte : rest) feedGround(static_cast<std::uint8_t>(byte));
 }
@@ -815,8 +852,8 @@ void KeyDecoder::altThen(std::uint8_t byte) {
     if (byte >= 0x80 && startUtf8(byte, false)) utf8_.alt = true;
 }
 
-void KeyDecoder::finish(int key) {
-    if (key >= 0) keys_.push_back(key);
+void KeyDecoder::finish(Key key) {
+    if (key) keys_.push_back(*key);
     mode_ = Mode::ground;
     escape_ = {};
     string_ = {};

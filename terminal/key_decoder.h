@@ -1,14 +1,18 @@
-// Turns the bytes a terminal sends into the program's key codes: bytes of the
-// file's code page, or extendedKey | scan code (Escape then a key is that key with Alt),
-// and the inputs of console.h that are no key of their own. It keeps no clock: the caller reports
-// how much time passed without input, so tests can drive it with synthetic time.
+// Turns the bytes a terminal sends into the console's inputs (KeyInput): bytes
+// of the file's code page, extended keys (Escape then a key is that key with
+// Alt), pastes, clicks, refused characters and Alt digits. It keeps no clock:
+// the caller reports how much time passed without input, so tests can drive
+// it with synthetic time.
 #pragma once
 
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "console/console.h"
 
 // Scan codes of keys the program does not act on; it ignores them.
 namespace otherScan {
@@ -43,7 +47,8 @@ class KeyDecoder {
     // A sequence the terminal description names, e.g. from terminfo. It wins
     // over the built-in reading of the same bytes. Ignored unless it starts
     // with Escape and the rest is printable ASCII: a one-byte "key" such as a
-    // Left that sends ^H would take the byte from its usual meaning.
+    // Left that sends ^H would take the byte from its usual meaning. The key
+    // is a byte or extendedKey | scan.
     void addSequence(std::string_view bytes, int key);
 
     // The terminal sends Escape as a sequence of its own from now on (the
@@ -78,10 +83,13 @@ class KeyDecoder {
     int msUntilSettled() const;
 
     bool hasKey() const { return !keys_.empty(); }
-    // The oldest decoded key; call only when hasKey().
-    int takeKey();
+    // The oldest decoded input; call only when hasKey().
+    KeyInput takeKey();
 
   private:
+    // What a sequence is; none: no key.
+    using Key = std::optional<KeyInput>;
+
     enum class Mode {
         ground,
         escape,         // Escape alone so far
@@ -107,7 +115,7 @@ class KeyDecoder {
     bool matchTable(bool& longerKnown);
     void feedEscape(std::uint8_t byte, bool longerKnown);
     void feedCsi(std::uint8_t byte, bool longerKnown);
-    void complete(int key, bool longerKnown);
+    void complete(Key key, bool longerKnown);
     void feedUtf8(std::uint8_t byte);
     void feedX10(std::uint8_t byte);
     void feedString(std::uint8_t byte);
@@ -116,15 +124,15 @@ class KeyDecoder {
     bool feedPasteSequence(std::uint8_t byte);
     bool startUtf8(std::uint8_t byte, bool pasted);
     Csi pendingCsi(std::uint8_t final) const;
-    int finishCsi(const Csi& csi);
-    static int csiUKey(const Csi& csi);
+    Key finishCsi(const Csi& csi);
+    static Key csiUKey(const Csi& csi);
     static int csiTableKey(const Csi& csi);
     void pointer(int button, int column, int row, bool press);
     void leaveEscape();
     void settle();
     void readAsTyped();
     void altThen(std::uint8_t byte);
-    void finish(int key);
+    void finish(Key key);
     int settleLimit() const;
 
     struct Sequence {
@@ -132,7 +140,7 @@ class KeyDecoder {
         int key;
     };
     std::vector<Sequence> sequences_;
-    std::deque<int> keys_;
+    std::deque<KeyInput> keys_;
     Mode mode_ = Mode::ground;
 
     // Each mode's state, given a fresh value as the mode is entered or left.
@@ -151,7 +159,7 @@ class KeyDecoder {
         bool startsSequence = false;
         // The key of a sequence whole by the grammar while a longer table
         // entry may still follow (Mode::tableOnly).
-        int tableOnlyKey = -1;
+        Key tableOnlyKey;
     };
     struct Utf8State {
         char32_t value = 0;

@@ -48,7 +48,8 @@ bool setsPrivateMode(const std::string& text, int mode) {
                 // A mode's digits are one run: a ';' ends it.
                 const DecimalRead read = readDecimal(std::string_view(text).substr(j), 100000);
                 value = read.value;
-                j += read.digits - 1;
+                // Past the run, and never short of the digit seen here.
+                j += std::max<std::size_t>(read.digits, 1) - 1;
             } else if (c == ';') {
                 found = found || value == mode;
                 value = 0;

@@ -411,8 +411,8 @@ class TerminalBackend final : public Backend {
     void takeHeldInput();
     void settleAnswers();
     void enableKeyboardProtocol();
-    bool actOnControl(int key);
-    int onScreen(int pointer) const;
+    bool actOnControl(const KeyInput& key);
+    bool onScreen(PointerEvent& pointer) const;
     [[noreturn]] void hangUp();
 
     SCREEN* screen_ = nullptr;
@@ -457,7 +457,7 @@ class TerminalBackend final : public Backend {
     long idleCarryMicroseconds_ = 0;
     // Keys decoded and not yet taken: the stty characters among them were
     // acted on as they came, during a pause too.
-    std::deque<int> keys_;
+    std::deque<KeyInput> keys_;
 
     struct sigaction oldActions_[NSIG] = {};
     std::vector<int> handled_;
@@ -712,25 +712,24 @@ void TerminalBackend::settleAnswers() {
 // signals: they get the meaning it would have given them, for the whole
 // process group as it would, where the shell had that on. A pasted one
 // never comes here, nor one the settings disable. True when the key was one.
-bool TerminalBackend::actOnControl(int key) {
+bool TerminalBackend::actOnControl(const KeyInput& key) {
+    if (key.kind != KeyInput::Kind::character) return false;
     if (!(restoreData.shellModes.c_lflag & ISIG)) return false;
     const std::pair<int, int> signalKeys[] = {{VINTR, SIGINT}, {VQUIT, SIGQUIT}, {VSUSP, SIGTSTP}};
     for (const auto& [index, signalNumber] : signalKeys) {
         const cc_t c = programModes_.c_cc[index];
-        if (c == _POSIX_VDISABLE || key != c) continue;
+        if (c == _POSIX_VDISABLE || key.value != c) continue;
         ::kill(0, signalNumber);
         return true;
     }
     return false;
 }
 
-// A mouse report on the terminal's cells as one on the program's screen, or
-// 0 where no screen cell is shown.
-int TerminalBackend::onScreen(int pointer) const {
-    const PointerEvent event = pointerEventOf(pointer);
-    const int row = event.row + viewTop_;
-    if (event.column > screenColumns || row > screenRows) return 0;
-    return pointerCode(event.kind, event.column, row);
+// A mouse report on the terminal's cells made one on the program's screen;
+// false where no screen cell is shown.
+bool TerminalBackend::onScreen(PointerEvent& pointer) const {
+    pointer.row += viewTop_;
+    return pointer.column <= screenColumns && pointer.row <= screenRows;
 }
 
 void TerminalBackend::drawTooSmall() {
@@ -827,16 +826,16 @@ void TerminalBackend::hangUp() {
 }
 
 KeyInput TerminalBackend::nextKey() {
-    if (left_) return keyInputOf(keyEscape);
+    if (left_) return {.value = keyEscape};
     for (;;) {
         actOnSignals();
         if (!keys_.empty()) {
-            int key = keys_.front();
+            KeyInput key = keys_.front();
             keys_.pop_front();
-            if (isPointer(key)) key = onScreen(key);
+            if (key.kind == KeyInput::Kind::pointer && !onScreen(key.pointer)) continue;
             // Nothing acts unseen while the too-small message shows.
-            if (key == 0 || !fits_) continue;
-            return keyInputOf(key);
+            if (!fits_) continue;
+            return key;
         }
         takeInput(decoder_.msUntilSettled());
     }
@@ -875,7 +874,7 @@ void TerminalBackend::takeInput(int timeoutMs) {
 // are acted on here, so one typed during a pause is not left waiting.
 void TerminalBackend::takeKeys() {
     while (decoder_.hasKey()) {
-        const int key = decoder_.takeKey();
+        const KeyInput key = decoder_.takeKey();
         if (!actOnControl(key)) keys_.push_back(key);
     }
 }

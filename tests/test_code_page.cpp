@@ -83,7 +83,7 @@ std::vector<int> typedKeys(std::u32string_view text) {
     KeyDecoder decoder;
     decoder.feed(utf8Of(text));
     std::vector<int> keys;
-    while (decoder.hasKey()) keys.push_back(decoder.takeKey());
+    while (decoder.hasKey()) keys.push_back(scriptCodeOf(decoder.takeKey()));
     return keys;
 }
 

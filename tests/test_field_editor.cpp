@@ -167,7 +167,7 @@ TEST(FieldEditor, TypedUtf8ThroughTheKeyDecoder) {
     KeyDecoder decoder;
     decoder.feed("ü€ß");
     std::vector<int> script;
-    while (decoder.hasKey()) script.push_back(decoder.takeKey());
+    while (decoder.hasKey()) script.push_back(scriptCodeOf(decoder.takeKey()));
     script.push_back(key::enter);
     startSeeing(script);
     WindowPtr window = openTestWindow();

@@ -10,6 +10,7 @@
 #include "app/main_flow.h"
 #include "terminal/key_decoder.h"
 #include "tests/test_support.h"
+#include "ui/click_map.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ std::vector<int> decoded(const std::string& bytes) {
     decoder.feed(bytes);
     decoder.elapse(KeyDecoder::partialDelayMs);
     std::vector<int> out;
-    while (decoder.hasKey()) out.push_back(decoder.takeKey());
+    while (decoder.hasKey()) out.push_back(scriptCodeOf(decoder.takeKey()));
     return out;
 }
 
@@ -78,6 +79,74 @@ TEST(Keys, EscapeTypedAheadOfAKeyIsAltWithIt) {
     const Outcome plain = run(keys({key::escape}));
     EXPECT_EQ(altX.saved, plain.saved);
     EXPECT_EQ(altX.seen.size(), plain.seen.size() + 1) << "Alt+X was read and ignored";
+}
+
+// Alt with a digit, in each form a terminal sends it, is the function key of
+// its number on the main menu (Alt+0: F10), and in a field what it was
+// before the menu took it: Escape and the digit (plain or under the keyboard
+// protocol) F1 to F7, then DOS's Alt+8, 9, 0; the eight-bit character its text.
+TEST(Keys, AltDigitsAreFunctionKeysOnTheMainMenuAlone) {
+    const auto field = keys({key::f(1), key::enter});
+    const auto leave = keys({key::enter, key::escape, key::escape});
+    for (int n = 1; n <= 10; ++n) {
+        SCOPED_TRACE(n);
+        const char digit = static_cast<char>('0' + n % 10);
+        const std::string forms[] = {std::string("\x1b") + digit,
+                                     "\x1b[" + std::to_string(digit) + ";3u",
+                                     {'\xc2', static_cast<char>(0xB0 + n % 10)}};
+        const int textOf[] = {0xF8,
+                              0xF1,
+                              0xFD,
+                              refusedCharacter,
+                              refusedCharacter,
+                              0xE6,
+                              refusedCharacter,
+                              0xFA,
+                              refusedCharacter,
+                              refusedCharacter};
+        const int escaped = n <= 7 ? key::f(n) : extendedKey | (119 + n);
+        const Outcome byKey = run({key::f(n), key::escape, key::escape});
+        for (int form = 0; form < 3; ++form) {
+            SCOPED_TRACE(form);
+            const auto alt = decoded(forms[form]);
+            const Outcome onMenu = run(alt + keys({key::escape, key::escape}));
+            EXPECT_EQ(onMenu.seen, byKey.seen);
+            EXPECT_EQ(onMenu.saved, byKey.saved);
+            const int before = form < 2 ? escaped : textOf[n % 10];
+            const Outcome inField = run(field + alt + leave);
+            const Outcome asBefore = run(field + keys({before}) + leave);
+            EXPECT_EQ(inField.seen, asBefore.seen);
+            EXPECT_EQ(inField.saved, asBefore.saved);
+        }
+    }
+}
+
+// Beneath the menu: a screen that takes Alt digits reads Alt+1 to Alt+9 and
+// Alt+0 as F1 to F10 in every form, which F8 to F10 no menu line shows yet.
+TEST(Keys, AltDigitsReadAsTheWaitingScreenTakesThem) {
+    ClickMap menu;
+    menu.takeAltDigitsAsFunctionKeys();
+    const InputMeaning elsewhere;
+    const struct {
+        int input;
+        KeyEvent onMenu, inField;
+    } cases[] = {
+        {altEscapedCode(1, scan::f1), {0, scan::f1}, {0, scan::f1}},
+        {altEscapedCode(8, 127), {0, scan::f8}, {0, 127}},
+        {altEscapedCode(10, 129), {0, scan::f10}, {0, 129}},
+        {altTextCode(9, refusedCharacter), {0, scan::f9}, {'z', 0}},
+        {altTextCode(10, 0xF8), {0, scan::f10}, {0xF8, 0}},
+        {altTextCode(4, 0), {0, scan::f4}, {'z', 0}},
+    };
+    for (const auto& c : cases) {
+        for (const InputMeaning* meaning : {static_cast<const InputMeaning*>(&menu), &elsewhere}) {
+            startHeadless({c.input, 'z'});
+            const KeyEvent read = readKeyEvent(*meaning);
+            const KeyEvent& want = meaning == &menu ? c.onMenu : c.inField;
+            EXPECT_EQ(read.character, want.character) << c.input;
+            EXPECT_EQ(read.scan, want.scan) << c.input;
+        }
+    }
 }
 
 TEST(Mouse, AClickOnAMenuLineIsItsFunctionKey) {

@@ -1,26 +1,44 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "console/console.h"
 #include "terminal/key_decoder.h"
+#include "tests/support/key_script.h"
 
 namespace {
+
+// An input the decoder should give, written as a key script's code or as
+// the input itself.
+struct In : KeyInput {
+    In(int code) : KeyInput(keyInputOf(code)) {}
+    In(const KeyInput& in) : KeyInput(in) {}
+};
+using Inputs = std::vector<In>;
+
+void PrintTo(const In& in, std::ostream* out) {
+    *out << "{kind " << static_cast<int>(in.kind) << ", value " << in.value << ", text " << in.text
+         << (in.textRefused ? " refused" : "") << ", scan " << in.scan << ", at "
+         << in.pointer.column << ";" << in.pointer.row << "}";
+}
 
 constexpr auto ext = extendedKeyOf;  // short, for the tables of keys
 // DOS's Alt+X and Alt+Enter.
 constexpr int altX = ext(45), altEnter = ext(28);
 
-std::vector<int> drain(KeyDecoder& decoder) {
-    std::vector<int> keys;
+constexpr auto altEscaped = altEscapedCode, altHigh = altTextCode;
+
+Inputs drain(KeyDecoder& decoder) {
+    Inputs keys;
     while (decoder.hasKey()) keys.push_back(decoder.takeKey());
     return keys;
 }
 
 // Feeds the bytes as one burst, then lets the lone-Escape delay run out.
 // With repliesOwed, the program has asked the terminal its start-up queries.
-std::vector<int> decode(const std::string& bytes, bool repliesOwed = false) {
+Inputs decode(const std::string& bytes, bool repliesOwed = false) {
     KeyDecoder decoder;
     if (repliesOwed) decoder.awaitReplies();
     decoder.feed(bytes);
@@ -31,7 +49,7 @@ std::vector<int> decode(const std::string& bytes, bool repliesOwed = false) {
 struct Case {
     const char* name;
     std::string bytes;
-    std::vector<int> keys;
+    Inputs keys;
 };
 
 // What each terminal family sends for the keys the program uses, and the
@@ -85,8 +103,9 @@ const std::vector<Case> familyCases = {
      {ext(scan::f1), ext(scan::f2), ext(scan::f3), ext(scan::f4), ext(scan::f5)}},
     {"linux F6 F7", "\x1b[17~\x1b[18~", {ext(scan::f6), ext(scan::f7)}},
     {"linux Home End", "\x1b[1~\x1b[4~", {ext(otherScan::home), ext(otherScan::end)}},
-    // Alt+digit for F1 to F7, for terminals that keep the function keys.
-    {"Alt+1 to Alt+7",
+    // Alt+digit for a function key, for terminals that keep those; elsewhere
+    // Alt+1 to Alt+7 are F1 to F7 still, Alt+8, 9, 0 DOS's Alt codes.
+    {"Alt+1 to Alt+9 and Alt+0",
      "\x1b"
      "1\x1b"
      "2\x1b"
@@ -94,9 +113,13 @@ const std::vector<Case> familyCases = {
      "4\x1b"
      "5\x1b"
      "6\x1b"
-     "7",
-     {ext(scan::f1), ext(scan::f2), ext(scan::f3), ext(scan::f4), ext(scan::f5), ext(scan::f6),
-      ext(scan::f7)}},
+     "7\x1b"
+     "8\x1b"
+     "9\x1b"
+     "0",
+     {altEscaped(1, scan::f1), altEscaped(2, scan::f2), altEscaped(3, scan::f3),
+      altEscaped(4, scan::f4), altEscaped(5, scan::f5), altEscaped(6, scan::f6),
+      altEscaped(7, scan::f7), altEscaped(8, 127), altEscaped(9, 128), altEscaped(10, 129)}},
 };
 
 // Bytes that are keys in themselves.
@@ -119,13 +142,13 @@ const std::vector<Case> plainCases = {
     {"symbols of control codes",
      "\xe2\x86\x90\xe2\x99\xaa\xe2\x97\x84x",
      {refusedCharacter, refusedCharacter, refusedCharacter, 'x'}},
-    // Alt+1..7 as eight-bit characters: the digit and the text they are.
-    {"U+00B1 to U+00B7",
-     "\xc2\xb1\xc2\xb2\xc2\xb3\xc2\xb4\xc2\xb5\xc2\xb6\xc2\xb7",
-     {highAltDigit(1, 0xF1), highAltDigit(2, 0xFD), highAltDigit(3, refusedCharacter),
-      highAltDigit(4, refusedCharacter), highAltDigit(5, 0xE6), highAltDigit(6, refusedCharacter),
-      highAltDigit(7, 0xFA)}},
-    {"U+00B0 and U+00B8 are plain text", "\xc2\xb0\xc2\xb8", {0xF8, refusedCharacter}},
+    // Alt+0..9 as eight-bit characters: the digit and the text they are.
+    {"U+00B0 to U+00B9",
+     "\xc2\xb0\xc2\xb1\xc2\xb2\xc2\xb3\xc2\xb4\xc2\xb5\xc2\xb6\xc2\xb7\xc2\xb8\xc2\xb9",
+     {altHigh(10, 0xF8), altHigh(1, 0xF1), altHigh(2, 0xFD), altHigh(3, refusedCharacter),
+      altHigh(4, refusedCharacter), altHigh(5, 0xE6), altHigh(6, refusedCharacter),
+      altHigh(7, 0xFA), altHigh(8, refusedCharacter), altHigh(9, refusedCharacter)}},
+    {"U+00AF and U+00BA are plain text", "\xc2\xaf\xc2\xba", {refusedCharacter, 0xA7}},
 };
 
 // Never a stray character, never a wait.
@@ -176,7 +199,7 @@ const std::vector<Case> doubleEscapeCases = {
     {"twice then Alt+digit",
      "\x1b\x1b"
      "3",
-     {keyEscape, ext(scan::f3)}},
+     {keyEscape, altEscaped(3, scan::f3)}},
     {"twice then Enter", "\x1b\x1b\r", {keyEscape, altEnter}},
     {"twice then non-ASCII", "\x1b\x1b\xc3\xa9", {keyEscape}},
     {"twice between keys", "a\x1b\x1b\x1b[B", {'a', keyEscape, ext(scan::down)}},
@@ -195,7 +218,7 @@ const std::vector<Case> lineEndCases = {
 
 // Escape typed ahead of a key, arriving in one read (or within the Escape
 // delay) is Alt with that key: the extended key DOS gives for it, nothing
-// where DOS has none. Alt+1 to Alt+7 are F1 to F7.
+// where DOS has none. Alt with a digit is also the digit.
 const std::vector<Case> escapeAheadCases = {
     {"a letter", "\x1bxy", {altX, 'y'}},
     {"a capital is the same key",
@@ -214,7 +237,8 @@ const std::vector<Case> escapeAheadCases = {
      "8\x1b"
      "9\x1b"
      "0\x1b-\x1b=",
-     {ext(127), ext(128), ext(129), ext(130), ext(131)}},
+     {altEscaped(8, 127), altEscaped(9, 128), altEscaped(10, 129), ext(130), ext(131)}},
+    {"shifted digits are no digits", "\x1b*\x1b(", {ext(127), ext(128)}},
     {"blank and punctuation", "\x1b \x1b;\x1b~", {ext(39), ext(41)}},
     {"non-ASCII has no Alt code", "\x1b\xc3\xa9z", {'z'}},
     {"its character cut short leaves the next one typed", "\x1b\xc3z\xc3\xa9", {'z', 0x82}},
@@ -222,7 +246,7 @@ const std::vector<Case> escapeAheadCases = {
     {"digit 3 is Alt+3",
      "\x1b"
      "3x",
-     {ext(scan::f3), 'x'}},
+     {altEscaped(3, scan::f3), 'x'}},
     {"a whole sequence is that key", "\x1b\x1b[Bx", {ext(scan::down), 'x'}},
     {"Escape then a sequence is that key",
      "\x1b\x1b[18~\x1b\x1bOB",
@@ -244,12 +268,13 @@ const std::vector<Case> keyboardProtocolCases = {
      "\x1b[A\x1b[1;2B\x1b[C\x1b[D\x1b[5~\x1b[6~\x1b[3~",
      {ext(scan::up), ext(scan::down), ext(scan::right), ext(scan::left), ext(scan::pageUp),
       ext(scan::pageDown), ext(scan::del)}},
-    {"Alt+1 to Alt+7",
-     "\x1b[49;3u\x1b[50;3u\x1b[51;3u\x1b[52;3u\x1b[53;3u\x1b[54;3u\x1b[55;3u",
-     {ext(scan::f1), ext(scan::f2), ext(scan::f3), ext(scan::f4), ext(scan::f5), ext(scan::f6),
-      ext(scan::f7)}},
-    {"Alt+1 with Num Lock and Caps Lock", "\x1b[49;195u", {ext(scan::f1)}},
-    {"Alt+8 and Alt+letter as DOS gives them", "\x1b[56;3u\x1b[120;3u", {ext(127), altX}},
+    {"Alt+1 to Alt+7 and Alt+0",
+     "\x1b[49;3u\x1b[50;3u\x1b[51;3u\x1b[52;3u\x1b[53;3u\x1b[54;3u\x1b[55;3u\x1b[48;3u",
+     {altEscaped(1, scan::f1), altEscaped(2, scan::f2), altEscaped(3, scan::f3),
+      altEscaped(4, scan::f4), altEscaped(5, scan::f5), altEscaped(6, scan::f6),
+      altEscaped(7, scan::f7), altEscaped(10, 129)}},
+    {"Alt+1 with Num Lock and Caps Lock", "\x1b[49;195u", {altEscaped(1, scan::f1)}},
+    {"Alt+8 and Alt+letter as DOS gives them", "\x1b[56;3u\x1b[120;3u", {altEscaped(8, 127), altX}},
     {"Shift+Alt+1 has no code", "\x1b[49;4u", {}},
     {"Ctrl+letters", "\x1b[97;5u\x1b[122;5u\x1b[99;6u", {1, 26, 3}},
     {"Ctrl+[ M J H",
@@ -415,7 +440,7 @@ TEST(KeyDecoder, CrThenLfLaterIsTwoEnters) {
     decoder.feed('\r');
     decoder.elapse(KeyDecoder::partialDelayMs);
     decoder.feed('\n');
-    EXPECT_EQ(drain(decoder), (std::vector<int>{keyEnter, keyEnter}));
+    EXPECT_EQ(drain(decoder), (Inputs{keyEnter, keyEnter}));
     EXPECT_EQ(decoder.msUntilSettled(), -1);
 }
 
@@ -425,26 +450,26 @@ TEST(KeyDecoder, UnambiguousEscapeNeverWaitsNorGuesses) {
     decoder.setUnambiguousEscape(true);
     EXPECT_EQ(decoder.msUntilSettled(), KeyDecoder::escapeDelayMs);
     decoder.elapse(KeyDecoder::escapeDelayMs);
-    EXPECT_EQ(drain(decoder), std::vector<int>{keyEscape});
+    EXPECT_EQ(drain(decoder), Inputs{keyEscape});
 
     decoder.feed("\x1b[27u");
-    EXPECT_EQ(drain(decoder), std::vector<int>{keyEscape}) << "at once";
+    EXPECT_EQ(drain(decoder), Inputs{keyEscape}) << "at once";
     EXPECT_EQ(decoder.msUntilSettled(), -1);
 
     // An arrow split by a slow link is the arrow, however slow.
     decoder.feed(0x1b);
     decoder.elapse(KeyDecoder::partialDelayMs - 1);
     decoder.feed("[A");
-    EXPECT_EQ(drain(decoder), std::vector<int>{ext(scan::up)});
+    EXPECT_EQ(drain(decoder), Inputs{ext(scan::up)});
     // Cut short for good, it is dropped: never Escape.
     decoder.feed(0x1b);
     EXPECT_EQ(decoder.msUntilSettled(), KeyDecoder::partialDelayMs);
     decoder.elapse(KeyDecoder::partialDelayMs);
-    EXPECT_EQ(drain(decoder), std::vector<int>{});
+    EXPECT_EQ(drain(decoder), Inputs{});
     EXPECT_EQ(decoder.msUntilSettled(), -1);
     // Escape ahead of a key is Alt with it, as without the protocol.
     decoder.feed("\x1bx");
-    EXPECT_EQ(drain(decoder), (std::vector<int>{altX}));
+    EXPECT_EQ(drain(decoder), (Inputs{altX}));
 }
 
 TEST(KeyDecoder, CursorStyleAnswer) {
@@ -493,7 +518,7 @@ TEST(KeyDecoder, CursorColourAnswer) {
         decoder.awaitReplies();
         decoder.feed("a" + a.bytes + "b");
         EXPECT_EQ(decoder.cursorColourAnswer(), a.colour) << a.name;
-        EXPECT_EQ(drain(decoder), (std::vector<int>{'a', 'b'})) << a.name;
+        EXPECT_EQ(drain(decoder), (Inputs{'a', 'b'})) << a.name;
     }
     KeyDecoder unasked;
     unasked.feed("\x1b]12;rgb:ffff/0000/0000\x07");
@@ -519,7 +544,7 @@ TEST(KeyDecoder, KeyboardProtocolAnswer) {
     }
     KeyDecoder decoder;
     decoder.feed("a\x1b[?1u\x1b[Ab\x1b[?6c\r");
-    EXPECT_EQ(drain(decoder), (std::vector<int>{'a', ext(scan::up), 'b', keyEnter}));
+    EXPECT_EQ(drain(decoder), (Inputs{'a', ext(scan::up), 'b', keyEnter}));
 }
 
 TEST(KeyDecoder, X10MouseReportsOnlyWhenAskedFor) {
@@ -528,11 +553,11 @@ TEST(KeyDecoder, X10MouseReportsOnlyWhenAskedFor) {
     KeyDecoder decoder;
     decoder.setMouseReports(true);
     decoder.feed(report);
-    EXPECT_EQ(drain(decoder), (std::vector<int>{pointerCode(Pointer::click, 1, 3),
-                                                pointerCode(Pointer::wheelUp, 3, 3), 'q'}));
+    EXPECT_EQ(drain(decoder), (Inputs{pointerCode(Pointer::click, 1, 3),
+                                      pointerCode(Pointer::wheelUp, 3, 3), 'q'}));
     KeyDecoder off;
     off.feed("\x1b[Mq");
-    EXPECT_EQ(drain(off), std::vector<int>{'q'});
+    EXPECT_EQ(drain(off), Inputs{'q'});
 }
 
 TEST(KeyDecoder, CompleteSequenceNeedsNoTimeToPass) {
@@ -541,7 +566,7 @@ TEST(KeyDecoder, CompleteSequenceNeedsNoTimeToPass) {
         "\x1b[A\x1bOP\x1b[[A\x1b"
         "1");
     EXPECT_EQ(drain(decoder),
-              (std::vector<int>{ext(scan::up), ext(scan::f1), ext(scan::f1), ext(scan::f1)}));
+              (Inputs{ext(scan::up), ext(scan::f1), ext(scan::f1), altEscaped(1, scan::f1)}));
     EXPECT_EQ(decoder.msUntilSettled(), -1);
 }
 
@@ -555,7 +580,7 @@ TEST(KeyDecoder, LoneEscapeTiming) {
     decoder.elapse(delay - 11);
     EXPECT_FALSE(decoder.hasKey()) << "a millisecond short: a sequence may still follow";
     decoder.elapse(1);
-    EXPECT_EQ(drain(decoder), std::vector<int>{keyEscape}) << "the delay over: a lone Escape";
+    EXPECT_EQ(drain(decoder), Inputs{keyEscape}) << "the delay over: a lone Escape";
     EXPECT_EQ(decoder.msUntilSettled(), -1);
 
     // A byte restarts the wait.
@@ -565,13 +590,13 @@ TEST(KeyDecoder, LoneEscapeTiming) {
     decoder.feed('[');
     decoder.elapse(delay - 1);
     decoder.feed('B');
-    EXPECT_EQ(drain(decoder), (std::vector<int>{'a', ext(scan::down)}));
+    EXPECT_EQ(drain(decoder), (Inputs{'a', ext(scan::down)}));
 
     // Too late: Escape, then the rest as typed keys.
     decoder.feed(0x1b);
     decoder.elapse(delay);
     decoder.feed("[B");
-    EXPECT_EQ(drain(decoder), (std::vector<int>{keyEscape, '[', 'B'}));
+    EXPECT_EQ(drain(decoder), (Inputs{keyEscape, '[', 'B'}));
 }
 
 TEST(KeyDecoder, EscapeDelayAsTheUserSetIt) {
@@ -607,10 +632,10 @@ TEST(KeyDecoder, EscapeDelayAsTheUserSetIt) {
             EXPECT_FALSE(decoder.hasKey()) << delay;
         }
         decoder.elapse(delay > 0 ? 1 : 0);
-        EXPECT_EQ(drain(decoder), std::vector<int>{keyEscape}) << delay;
+        EXPECT_EQ(drain(decoder), Inputs{keyEscape}) << delay;
         // The delay holds only for a lone Escape: a sequence is whole at once.
         decoder.feed("\x1b[A");
-        EXPECT_EQ(drain(decoder), std::vector<int>{ext(scan::up)}) << delay;
+        EXPECT_EQ(drain(decoder), Inputs{ext(scan::up)}) << delay;
     }
 }
 
@@ -620,7 +645,7 @@ TEST(KeyDecoder, EscapeTwiceSlowlyIsTwoEscapes) {
     decoder.elapse(KeyDecoder::escapeDelayMs + 10);
     decoder.feed(0x1b);
     decoder.elapse(KeyDecoder::escapeDelayMs + 10);
-    EXPECT_EQ(drain(decoder), (std::vector<int>{keyEscape, keyEscape}));
+    EXPECT_EQ(drain(decoder), (Inputs{keyEscape, keyEscape}));
 }
 
 TEST(KeyDecoder, EscapeTwiceQuicklyWaitsOneDelayForBoth) {
@@ -632,7 +657,7 @@ TEST(KeyDecoder, EscapeTwiceQuicklyWaitsOneDelayForBoth) {
     decoder.elapse(KeyDecoder::escapeDelayMs - 1);
     EXPECT_FALSE(decoder.hasKey()) << "an Alt sequence may still follow";
     decoder.elapse(1);
-    EXPECT_EQ(drain(decoder), (std::vector<int>{keyEscape, keyEscape}));
+    EXPECT_EQ(drain(decoder), (Inputs{keyEscape, keyEscape}));
     EXPECT_EQ(decoder.msUntilSettled(), -1);
 }
 
@@ -647,7 +672,7 @@ struct Step {
 struct TimedCase {
     const char* name;
     std::vector<Step> steps;
-    std::vector<int> keys;
+    Inputs keys;
     int escapeDelay = KeyDecoder::escapeDelayMs;
     bool repliesOwed = false;
 };
@@ -765,11 +790,10 @@ TEST(KeyDecoder, TerminfoSequences) {
     decoder.feed(
         "\x1b[M\x1b[P\x1b[S\x1b"
         "A\x1b[Zq\x08\x1b[A");
-    EXPECT_EQ(drain(decoder),
-              (std::vector<int>{ext(scan::f1), ext(scan::f4), ext(scan::f7), ext(scan::up),
-                                ext(scan::del), keyBackspace, ext(scan::up)}));
+    EXPECT_EQ(drain(decoder), (Inputs{ext(scan::f1), ext(scan::f4), ext(scan::f7), ext(scan::up),
+                                      ext(scan::del), keyBackspace, ext(scan::up)}));
     decoder.feed("\x1b[Zx");
-    EXPECT_EQ(drain(decoder), std::vector<int>{}) << "left the table: swallowed";
+    EXPECT_EQ(drain(decoder), Inputs{}) << "left the table: swallowed";
     EXPECT_EQ(decoder.msUntilSettled(), -1);
 
     // Whole by the grammar, and the longer entry's next byte late: the key
@@ -778,7 +802,7 @@ TEST(KeyDecoder, TerminfoSequences) {
     decoder.feed("\x1bx");
     decoder.elapse(KeyDecoder::escapeDelayMs);
     decoder.feed('y');
-    EXPECT_EQ(drain(decoder), (std::vector<int>{altX, 'y'}));
+    EXPECT_EQ(drain(decoder), (Inputs{altX, 'y'}));
 }
 
 }  // namespace

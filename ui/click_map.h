@@ -23,7 +23,7 @@ class ClickMap final : public InputMeaning {
     void setList(const Window& w, int first, int last, const std::int16_t& barRow, int barColumn);
     // The terminal's cursor rests on this screen cell (absolute) instead.
     void restCursorAt(int column, int row) { rest_ = {column, row}; }
-    // Alt+1 to Alt+7 sent as characters are F1 to F7 here.
+    // Alt+1 to Alt+9 and Alt+0 are F1 to F10 here, however the terminal sent them.
     void takeAltDigitsAsFunctionKeys() { altDigits_ = true; }
 
     std::vector<int> keysFor(const PointerEvent& event) const override;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "tests/support/key_script.h"
 
 // Thrown when the program asks for a key after the script has run out.
 struct KeyScriptExhausted {};
