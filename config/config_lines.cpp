@@ -242,10 +242,16 @@ std::string keywordLine(std::string_view keyword, std::string_view value) {
 }
 
 std::string keywordLineValue(std::string_view text, std::size_t from) {
-    if (from > text.size()) return text.ends_with('\n') ? "\n" : "";
+    const std::size_t first = text.find_first_not_of(" \t", std::min(from, text.size()));
+    // Nothing before the line's end: an empty value, with the line's newline;
+    // blanks that end the file's last line read as one too.
+    if (first == std::string_view::npos || text[first] == '\n') {
+        const bool newline = first != std::string_view::npos || text.ends_with('\n') ||
+                             (from <= text.size() && !text.empty() && isBlank(text.back()));
+        return newline ? "\n" : "";
+    }
     const std::string_view rest = text.substr(skipBlanks(text, from));
     std::string value(rest.substr(0, rest.find('\n')));
-    if (value == " " || value == "\t") value.clear();
     // The file's last line may have no newline.
     if (value.size() < rest.size()) value += '\n';
     return value;

@@ -95,8 +95,9 @@ inline constexpr std::size_t keywordColumn = 12;
 std::string keywordLine(std::string_view keyword, std::string_view value);
 // The value of a keyword line: from the first character after the blanks at
 // or after from, to the end of the line, however long, with the line's
-// newline if it has one. A line shorter than from, or a lone blank after
-// the keyword, holds no value.
+// newline if it has one. Pass from = keywordValueStart(text, keyword), the
+// place past the keyword and its blank, leading blanks counted. When only
+// blanks, or nothing, stand from there to the line's end, the value is empty.
 std::string keywordLineValue(std::string_view text, std::size_t from);
 // The first keyword line at or after from; lineEnd() when there is none.
 int findKeywordLine(Keyword keyword, int from = 0);

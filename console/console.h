@@ -34,8 +34,8 @@ constexpr int extendedKeyOf(int scanCode) {
     return extendedKey | scanCode;
 }
 
-// The function keys the editors open and the keys that move in them; F8 and
-// up open nothing yet, so a menu ignores them.
+// The function keys the editors open and the keys that move in them. The
+// main menu ignores a function key no line of it names.
 namespace scan {
 constexpr int f1 = 59, f2 = 60, f3 = 61, f4 = 62, f5 = 63, f6 = 64, f7 = 65, f8 = 66, f9 = 67,
               f10 = 68, f11 = 87, f12 = 88;

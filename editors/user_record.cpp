@@ -28,8 +28,15 @@ bool isTextLine(int line) {
 }
 
 // Takes a value from a block line, from its field's start offset on.
+// A block line is taken by its place, whatever it holds: one that ends just
+// at its start offset gives its last character, as the codec always read it.
 void readValue(UserRecord& record, const UserField& field, std::string_view text) {
-    field.set(record, keywordLineValue(text, field.startOffset));
+    const std::size_t from = field.startOffset;
+    const bool endsThere = from == text.size() || (from < text.size() && text[from] == '\n');
+    if (from > 0 && endsThere && !isBlank(text[from - 1]))
+        field.set(record, text.substr(from - 1));
+    else
+        field.set(record, keywordLineValue(text, from));
 }
 
 // A decimal number after leading white space, with an optional sign; no

@@ -117,7 +117,7 @@ bool onRow(const std::string& screen, int y, std::string_view text) {
 }
 
 // What the check knows of each editor, one entry an editor: its caption and
-// the row it stands on, the fields it edits, and the rewrites it may report
+// the row and column it starts on, the fields it edits, and the rewrites it may report
 // with the keyword the rewritten line must have. A list of keyword lines
 // (kind slotList) needs nothing more; the other kinds have their own watch.
 enum class EditorKind { slotList, user, echo, colour };
@@ -143,7 +143,8 @@ struct RewriteRule {
 // for the menu again; again, if any, is a second visit right after.
 struct KnownEditor {
     EditorKind kind;
-    int top;  // the row of its caption
+    int top;     // the row of its caption, the frame's top row
+    int column;  // where the caption starts on it
     std::string_view caption;
     SlotFields fields;
     std::array<std::optional<RewriteRule>, 2> rewrites;
@@ -176,6 +177,7 @@ constexpr int reopened[] = {keyEscape};
 constexpr KnownEditor knownEditors[] = {
     {EditorKind::echo,
      1,
+     26,
      "Echo Description editor",
      {},
      {RewriteRule{Rewrite::echoDeleted, "Desc", false, true},
@@ -184,6 +186,7 @@ constexpr KnownEditor knownEditors[] = {
      echoVisit},
     {EditorKind::slotList,
      1,
+     27,
      "Moods -- Varnoset",
      {"Mood", true, "Mood ", "Mood ", 20, "I Love VNS 1.01"},
      {},
@@ -192,6 +195,7 @@ constexpr KnownEditor knownEditors[] = {
      reopened},
     {EditorKind::slotList,
      1,
+     29,
      "Origins -- Varnoset",
      {"Origin", true, "Origin ", "Origin ", 20, ""},
      {},
@@ -200,14 +204,16 @@ constexpr KnownEditor knownEditors[] = {
      reopened},
     {EditorKind::slotList,
      6,
+     29,
      "Shift Keys -- Varnoset",
      {"ShiftF1", false, "ShiftF", "", 10, ""},
      {},
      scan::f3,
      shiftVisit},
-    {EditorKind::user, 5, "User Editor -- Varnoset", {}, {}, scan::f4, userAdd, userEdit},
+    {EditorKind::user, 5, 29, "User Editor -- Varnoset", {}, {}, scan::f4, userAdd, userEdit},
     {EditorKind::colour,
      1,
+     32,
      "VNS: Color Editor",
      {},
      {RewriteRule{Rewrite::schemeSwitch, "Colors"}, std::nullopt},
@@ -247,10 +253,12 @@ const KnownEditor& editorOfKind(EditorKind kind) {
                          [kind](const KnownEditor& e) { return e.kind == kind; });
 }
 
-// Which editor is open is told by its caption on the top row of its frame:
-// a row the file's own text never reaches while that window is open.
+// Which editor is open is told by its caption where its window draws it, so
+// the file's text shown elsewhere on that row can never pass for it.
 bool shows(const std::string& screen, const KnownEditor& e) {
-    return onRow(screen, e.top, e.caption);
+    const std::size_t at = static_cast<std::size_t>(e.top - 1) * (screenColumns + 1) +
+                           static_cast<std::size_t>(e.column - 1);
+    return std::string_view(screen).substr(at, e.caption.size()) == e.caption;
 }
 const KnownEditor* openEditor(const std::string& screen) {
     for (const KnownEditor& e : knownEditors)

@@ -177,7 +177,8 @@ TEST(LineModel, EmptyValueReadsOneWay) {
 }
 
 // A keyword line's form pads to column 12 and ends the line; its value is
-// read whole, keeps the line's newline, and a lone blank is no value.
+// read whole, keeps the line's newline, and a line that ends where the value
+// would start holds an empty one.
 TEST(LineModel, KeywordLineFormAndValue) {
     EXPECT_EQ(keywordLine("Name", "Ann\n"), "Name        Ann\n");
     EXPECT_EQ(keywordLine("ReplyAddr", ""), "ReplyAddr   \n");
@@ -194,6 +195,9 @@ TEST(LineModel, KeywordLineFormAndValue) {
         {"Nam\n", 5, "\n"},
         {"Nam", 5, ""},
         {"Name  \t \n", 5, "\n"},
+        {"Tearline\n", 8, "\n"},
+        {"Tearline", 8, ""},
+        {"  Tearline  x\n", keywordValueStart("  Tearline  x\n", "Tearline"), "x\n"},
         {"Name " + std::string(60, 'w') + "\n", 5, std::string(60, 'w') + "\n"},
     };
     for (const auto& c : cases) EXPECT_EQ(keywordLineValue(c.line, c.from), c.value) << c.line;
