@@ -79,6 +79,7 @@ TEST(UserBlockCodec, ValuesAreReadByPositionAsTheyStandAfterTheBlanks) {
         {"PackType, one blank", 9, "PackType ZIP\n", "ZIP\n"},
         {"ReplyAddr, one blank", 10, "ReplyAddr a@b.c\n", "a@b.c\n"},
         {"label not compared", 1, "Address     2:280/1\n", "ss     2:280/1\n"},
+        {"line ending at its start offset", 1, "Namex\n", "x\n"},
         // A value longer than its field is held whole.
         {"ReplyAddr of 45 kept whole", 10, "ReplyAddr   " + s45 + "\n", s45 + "\n"},
         {"ReplyAddr of 40 kept", 10, "ReplyAddr   " + s40 + "\n", s40 + "\n"},
