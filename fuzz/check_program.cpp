@@ -795,7 +795,13 @@ void watchRewrite(Rewrite why, int entry) {
 // Enter in the colour editor switches the scheme on the bar whenever a
 // scheme is listed and the table has room for the line the mark makes: the
 // switch must be reported before the next key is read.
+// The editors found open where the check looks for them, by their place in
+// knownEditors: a caption or column that is wrong is never found.
+std::array<bool, std::size(knownEditors)> editorsSeen{};
+
 void watchKey(int key, const std::string& screen) {
+    for (std::size_t i = 0; i < std::size(knownEditors); ++i)
+        editorsSeen[i] = editorsSeen[i] || shows(screen, knownEditors[i]);
     if (!watch) return;
     const TableLines live(liveEntries());
     settle(live);
@@ -941,6 +947,15 @@ std::string compareSave(const TableLines& final, const std::string& saved, bool 
 }
 
 }  // namespace
+
+std::vector<std::string> knownEditorsUnseen(FuzzInput config) {
+    editorsSeen = {};
+    std::vector<std::string> unseen;
+    if (auto wrong = checkProgram(config); !wrong.empty()) unseen.push_back("the tour: " + wrong);
+    for (std::size_t i = 0; i < std::size(knownEditors); ++i)
+        if (!editorsSeen[i]) unseen.emplace_back(knownEditors[i].caption);
+    return unseen;
+}
 
 std::string checkProgram(FuzzInput data) {
     const std::string input = bytesOf(data);

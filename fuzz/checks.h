@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 using FuzzInput = std::span<const std::uint8_t>;
 
@@ -20,6 +21,11 @@ std::string checkKeyDecoder(FuzzInput data);
 // The whole program on a scripted keyboard over a fuzzed cv.cfg, in the
 // current directory.
 std::string checkProgram(FuzzInput data);
+
+// The captions of the editors checkProgram's tour over this cv.cfg never
+// found open where the check looks for them (and what went wrong, if the
+// tour itself failed): a new editor's table entry is proved by it.
+std::vector<std::string> knownEditorsUnseen(FuzzInput config);
 
 // The input of checkProgram: a cv.cfg, this separator, then the key script
 // (one byte a key, see programKeys). Without the separator the whole input is

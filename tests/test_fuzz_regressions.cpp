@@ -41,6 +41,15 @@ TEST_P(FuzzRegressions, EverySavedInputHoldsTheChecks) {
     }
 }
 
+// Each editor's entry in the whole-program check names the caption and
+// place its window shows, or the check watches nothing of that editor.
+TEST(FuzzProgram, TheTourOverTheSampleFindsEveryKnownEditorOpen) {
+    ScratchDir dir;
+    const std::string sample = readFile(sourceDir() / "sample" / "cv.cfg");
+    const auto* data = reinterpret_cast<const std::uint8_t*>(sample.data());
+    EXPECT_EQ(knownEditorsUnseen(FuzzInput(data, sample.size())), std::vector<std::string>{});
+}
+
 INSTANTIATE_TEST_SUITE_P(Targets, FuzzRegressions,
                          testing::Values("fuzz_config_store", "fuzz_user_codec", "fuzz_key_decoder",
                                          "fuzz_program"),
