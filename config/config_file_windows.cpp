@@ -172,11 +172,6 @@ std::optional<std::string> save(std::string_view bytes) {
         if (auto error = writeEdits(bytes, edits)) return intro + *error;
         return intro + "your edits are in " + edits;
     };
-    const DWORD backupAttributes = GetFileAttributesW(backupWide);
-    if (backupAttributes != INVALID_FILE_ATTRIBUTES &&
-        (backupAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-        return notSaved + std::string(backupName) + " is a directory";
-
     // cv.cfg looked at, and read for the backup, through one handle.
     std::string loaded;
     {
@@ -190,6 +185,10 @@ std::optional<std::string> save(std::string_view bytes) {
         if (!GetFileInformationByHandle(config.get(), &info))
             return notSaved + reason(configName, lastErrno());
         if (!isLoadedFile(info)) return keepEdits(changedMeanwhile);
+        const DWORD backupAttributes = GetFileAttributesW(backupWide);
+        if (backupAttributes != INVALID_FILE_ATTRIBUTES &&
+            (backupAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+            return notSaved + std::string(backupName) + " is a directory";
         if (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY)
             return keepEdits("cv.cfg is read-only, not saved: ");
         auto read = readWhole(config.get(), static_cast<std::size_t>(storeState.loadedFile.size));
