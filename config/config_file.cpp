@@ -1,6 +1,5 @@
 #include "config/config_file.h"
 
-#include <cstring>
 #include <vector>
 
 #include "config/save_text.h"
@@ -19,7 +18,7 @@ constexpr char errorClose = '\x02';
 }  // namespace
 
 std::string errorText(int error) {
-    return errorOpen + std::string(std::strerror(error)) + errorClose;
+    return errorOpen + std::string(systemErrorText(error)) + errorClose;
 }
 
 std::string reason(const std::string& what, int error) {

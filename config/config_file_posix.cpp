@@ -617,6 +617,10 @@ UninterruptedSave::~UninterruptedSave() {
     sigprocmask(SIG_SETMASK, &savedSignals, nullptr);
 }
 
+const char* systemErrorText(int error) {
+    return std::strerror(error);
+}
+
 std::optional<std::string> replaceConfigFile(std::string_view bytes) {
     auto alert = save(bytes);
     if (!alert) return std::nullopt;

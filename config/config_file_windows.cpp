@@ -1,8 +1,11 @@
 // The save on Windows: the run's version written to new.cfg and flushed, the
 // file as loaded copied to backup.tmp, cv.cfg replaced in one step
 // (MoveFileExW, write-through), and only then backup.tmp made backup.cfg.
+// A file another program holds open is waited for a moment, as a virus
+// scanner holds a file it reads; held longer, cv.cfg is said to be in use.
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <optional>
 #include <string>
 
@@ -10,6 +13,9 @@
 #include "config/save_text.h"
 #include "config/store_state.h"
 #include "config/windows_files.h"
+#include "console/end_hold.h"
+
+WindowsFileCalls windowsFileCalls;
 
 namespace {
 
@@ -27,6 +33,50 @@ constexpr const wchar_t* backupTempWide = L"backup.tmp";
 
 constexpr const char* notSaved = "Not saved, cv.cfg kept: ";
 constexpr const char* changedMeanwhile = "cv.cfg was changed while Varnoset ran, not saved: ";
+constexpr const char* inUse = "cv.cfg is in use by another program, not saved: ";
+
+// A lock of the kind a virus scanner takes is over within about a second.
+constexpr int lockTries = 8;
+constexpr DWORD lockPause = 125;
+
+bool isLocked(DWORD error) {
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
+}
+
+// Calls attempt until it succeeds, or fails otherwise than by again(error),
+// or the lock has lasted too long; the last error is the attempt's.
+template <typename Attempt, typename Again>
+bool retried(Attempt attempt, Again again) {
+    for (int i = 1;; ++i) {
+        if (attempt()) return true;
+        const DWORD error = GetLastError();
+        if (!again(error) || i == lockTries) {
+            SetLastError(error);
+            return false;
+        }
+        windowsFileCalls.sleep(lockPause);
+    }
+}
+
+HANDLE openConfigRetried() {
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    retried(
+        [&] {
+            handle = openForReading(configWide);
+            return handle != INVALID_HANDLE_VALUE;
+        },
+        isLocked);
+    return handle;
+}
+
+// Another program has cv.cfg open without letting it be deleted: a replace
+// is then refused as access denied.
+bool heldWithoutDelete() {
+    const Handle probe(windowsFileCalls.createFile(
+        configWide, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING, 0, nullptr));
+    return !probe.valid() && isLocked(GetLastError());
+}
 
 // What a file's information says of it, in the loaded file's terms.
 LoadedFile describe(const BY_HANDLE_FILE_INFORMATION& info) {
@@ -95,22 +145,26 @@ class TemporaryFile {
 };
 
 // Creates name (never over an existing file), writes bytes and flushes them
-// to disk before it is closed.
+// to disk before it is closed; identity, if given, is the file's.
 std::optional<std::string> createAndFill(TemporaryFile& file, const std::string& name,
-                                         std::string_view bytes) {
+                                         std::string_view bytes,
+                                         BY_HANDLE_FILE_INFORMATION* identity = nullptr) {
     std::wstring wide = wideName(name);
-    Handle handle(CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                              FILE_ATTRIBUTE_NORMAL, nullptr));
+    Handle handle(windowsFileCalls.createFile(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                              FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!handle.valid()) return reason(name, lastErrno());
     file.own(std::move(wide));
     while (!bytes.empty()) {
         const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1 << 20));
         DWORD written = 0;
-        if (!WriteFile(handle.get(), bytes.data(), chunk, &written, nullptr))
+        if (!windowsFileCalls.writeFile(handle.get(), bytes.data(), chunk, &written, nullptr))
             return reason(name, lastErrno());
+        if (written == 0) return reason(name, ENOSPC);
         bytes.remove_prefix(written);
     }
-    if (!FlushFileBuffers(handle.get())) return reason(name, lastErrno());
+    if (!windowsFileCalls.flushFileBuffers(handle.get())) return reason(name, lastErrno());
+    if (identity && !GetFileInformationByHandle(handle.get(), identity))
+        return reason(name, lastErrno());
     if (!handle.close()) return reason(name, lastErrno());
     return std::nullopt;
 }
@@ -151,9 +205,21 @@ std::optional<std::string> writeEdits(std::string_view bytes, const std::string&
     return std::nullopt;
 }
 
-// Replaces to with from in one step, through to the disk.
+// Replaces to with from in one step, through to the disk. A file open
+// elsewhere without delete sharing refuses it as a sharing violation or as
+// access denied: both are waited out for a moment.
 bool moveOver(const wchar_t* from, const wchar_t* to) {
-    return MoveFileExW(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    return retried(
+        [&] {
+            return windowsFileCalls.moveFileEx(
+                       from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+        },
+        [](DWORD error) { return isLocked(error) || error == ERROR_ACCESS_DENIED; });
+}
+
+bool sameFile(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b) {
+    return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
+           a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
 }
 
 // The older backup goes even where it was made read-only, as it does where
@@ -172,13 +238,20 @@ std::optional<std::string> save(std::string_view bytes) {
         if (auto error = writeEdits(bytes, edits)) return intro + *error;
         return intro + "your edits are in " + edits;
     };
+    // A link would be replaced by a plain file, the file it names left as
+    // it was.
+    const DWORD configAttributes = GetFileAttributesW(configWide);
+    if (configAttributes != INVALID_FILE_ATTRIBUTES &&
+        (configAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+        return keepEdits("cv.cfg is a link, not saved: ");
     // cv.cfg looked at, and read for the backup, through one handle.
     std::string loaded;
     {
-        Handle config(openForReading(configWide));
+        Handle config(openConfigRetried());
         if (!config.valid()) {
             const DWORD error = GetLastError();
             if (isMissing(error)) return keepEdits(changedMeanwhile);
+            if (isLocked(error)) return keepEdits(inUse);
             return notSaved + reason(configName, errnoOf(error));
         }
         BY_HANDLE_FILE_INFORMATION info{};
@@ -198,7 +271,8 @@ std::optional<std::string> save(std::string_view bytes) {
 
     TemporaryFile written;
     TemporaryFile backup;
-    if (auto error = createAndFill(written, edits, bytes)) return notSaved + *error;
+    BY_HANDLE_FILE_INFORMATION identity{};
+    if (auto error = createAndFill(written, edits, bytes, &identity)) return notSaved + *error;
     // The written file is whole and on disk by now: where the backup or the
     // replace fails, it stays as the run's version.
     const std::string kept = "your edits are in " + edits;
@@ -212,23 +286,41 @@ std::optional<std::string> save(std::string_view bytes) {
     }
     const std::wstring editsWide = wideName(edits);
     if (!moveOver(editsWide.c_str(), configWide)) {
-        const int error = lastErrno();
+        const DWORD error = GetLastError();
         written.keep();
-        return reason(configName, error) + ", not saved: " + kept;
+        if (isLocked(error) || (error == ERROR_ACCESS_DENIED && heldWithoutDelete()))
+            return inUse + kept;
+        return reason(configName, errnoOf(error)) + ", not saved: " + kept;
     }
     written.keep();
     // backup.tmp is now the one copy of the file as loaded: it stays.
     backup.keep();
+    // Another program may have put a file of its own at cv.cfg just after
+    // the replace: the loaded file stays in backup.tmp and the edits go to
+    // new.cfg again, as which of them cv.cfg holds is not known.
+    BY_HANDLE_FILE_INFORMATION now{};
+    DWORD lookError = 0;
+    {
+        const Handle config(openConfigRetried());
+        if (!config.valid() || !GetFileInformationByHandle(config.get(), &now))
+            lookError = GetLastError();
+    }
+    if (lookError || !sameFile(now, identity)) {
+        const bool failed = writeEdits(bytes, edits).has_value();
+        if (!lookError || isMissing(lookError)) {
+            const std::string intro = "Another file took cv.cfg's place";
+            if (failed) return intro + "; edits lost; old file in backup.tmp";
+            return intro + ": edits in " + edits + ", old file in backup.tmp";
+        }
+        const std::string unchecked = "Unchecked " + reason(configName, errnoOf(lookError));
+        if (failed) return unchecked + " should hold your edits; old file only in backup.tmp";
+        return unchecked + ": edits in " + edits + ", old file in backup.tmp";
+    }
+    storeState.loadedFile = describe(now);
     // Only now does the older backup go: until cv.cfg was replaced it was
     // the one a failed save leaves.
     const bool rotated = rotateBackup();
     const int rotateError = lastErrno();
-    {
-        const Handle config(openForReading(configWide));
-        BY_HANDLE_FILE_INFORMATION info{};
-        if (config.valid() && GetFileInformationByHandle(config.get(), &info))
-            storeState.loadedFile = describe(info);
-    }
     std::string notes;
     const auto note = [&](const std::string& text) { notes += (notes.empty() ? "" : "; ") + text; };
     if (!rotated) note(reason("the new backup stays in backup.tmp", rotateError));
@@ -274,10 +366,28 @@ ConfigFileRead readConfigFile(std::size_t limit) {
     return read;
 }
 
-// No signals to hold here: Ctrl-C, Ctrl-Break and the window's close come
-// to the console backend's own handler.
-UninterruptedSave::UninterruptedSave() = default;
-UninterruptedSave::~UninterruptedSave() = default;
+// Ctrl-C, Ctrl-Break and the window's close come to the console backend's
+// handler on a thread of its own: it waits for the save to end.
+UninterruptedSave::UninterruptedSave() {
+    holdOffEnd();
+}
+
+UninterruptedSave::~UninterruptedSave() {
+    allowEnd();
+}
+
+// The Windows C library's words, but where they differ from Linux's for an
+// error the save reports.
+const char* systemErrorText(int error) {
+    switch (error) {
+        case EBUSY:
+            return "Device or resource busy";
+        case ENOMEM:
+            return "Cannot allocate memory";
+        default:
+            return std::strerror(error);
+    }
+}
 
 std::optional<std::string> replaceConfigFile(std::string_view bytes) {
     auto alert = save(bytes);

@@ -1,7 +1,6 @@
 // The load and the save: cv.cfg read into the table, and the table (with a
 // pending user block) written back through the file handling.
 #include <cerrno>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,6 +8,7 @@
 
 #include "config/config_file.h"
 #include "config/config_lines.h"
+#include "config/save_text.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ StoreOutcome failure(std::string message) {
 }
 
 std::string cannotRead(int error) {
-    return std::string("cv.cfg cannot be read: ") + std::strerror(error);
+    return std::string("cv.cfg cannot be read: ") + systemErrorText(error);
 }
 
 }  // namespace

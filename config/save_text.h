@@ -4,7 +4,9 @@
 
 #include <string>
 
-// An error's text (strerror), marked so that the alert can be fitted.
+// An error's words as the C library on Linux says them (each platform's unit).
+const char* systemErrorText(int error);
+// An error's text (systemErrorText), marked so that the alert can be fitted.
 std::string errorText(int error);
 // "what (error text)".
 std::string reason(const std::string& what, int error);

@@ -68,6 +68,17 @@ inline bool isMissing(DWORD error) {
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }
 
+// The calls the save makes that may fail by themselves, one table: the
+// tests put failures in their place (Windows has no LD_PRELOAD).
+struct WindowsFileCalls {
+    decltype(&::CreateFileW) createFile = &::CreateFileW;
+    decltype(&::WriteFile) writeFile = &::WriteFile;
+    decltype(&::FlushFileBuffers) flushFileBuffers = &::FlushFileBuffers;
+    decltype(&::MoveFileExW) moveFileEx = &::MoveFileExW;
+    decltype(&::Sleep) sleep = &::Sleep;
+};
+extern WindowsFileCalls windowsFileCalls;
+
 // A handle closed however the scope ends.
 class Handle {
   public:
@@ -92,8 +103,9 @@ class Handle {
 // read, write, rename and delete it.
 inline HANDLE openForReading(const wchar_t* name, DWORD access = GENERIC_READ,
                              DWORD flags = FILE_ATTRIBUTE_NORMAL) {
-    return CreateFileW(name, access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                       nullptr, OPEN_EXISTING, flags, nullptr);
+    return windowsFileCalls.createFile(name, access,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                       nullptr, OPEN_EXISTING, flags, nullptr);
 }
 
 // A file time (100 ns ticks) as seconds and nanoseconds.
