@@ -200,6 +200,7 @@ class WindowsConsoleBackend final : public Backend {
 
   private:
     void setPalette();
+    void clearOriginal();
     void sizeWindow();
     bool actOnSize();
     void draw();
@@ -355,6 +356,9 @@ void WindowsConsoleBackend::giveBack() {
     givenBack_ = true;
     if (vt_) writeTo(buffer_, wide(std::string("\x1b[0m\x1b[?25h") + userCursorStyle));
     ::SetConsoleActiveScreenBuffer(original_);
+    // Wine's console does not draw its own buffer again when made active:
+    // there the picture is cleared instead.
+    if (underWine()) clearOriginal();
     ::SetConsoleMode(input_, inputModeBefore_);
     ::SetConsoleMode(original_, outputModeBefore_);
     if (paletteSet_) {
@@ -602,6 +606,10 @@ void WindowsConsoleBackend::leaveOriginal(const ScreenImage& cells, ExitView vie
         writeTo(original_, row + L"\r\n");
         return;
     }
+    clearOriginal();
+}
+
+void WindowsConsoleBackend::clearOriginal() {
     CONSOLE_SCREEN_BUFFER_INFO info{};
     if (!::GetConsoleScreenBufferInfo(original_, &info)) return;
     const SMALL_RECT& w = info.srWindow;
