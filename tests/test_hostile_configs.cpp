@@ -471,9 +471,8 @@ TEST(HostileConfigSave, WhatCannotBeWrittenIsReportedAndCvCfgKept) {
 }
 
 TEST(HostileConfigSave, UnwritableDirectoryIsReportedAndCvCfgKept) {
-    if (geteuid() == 0)
-        GTEST_SKIP()
-            << "root writes into read-only directories; the unprivileged test runs this as nobody";
+    if (const std::string ignored = directoryWriteBitsIgnored(); !ignored.empty())
+        GTEST_SKIP() << ignored;
     const std::string original = "Swap        Yes\r\n";
     ScratchDir dir;
     dir.write("cv.cfg", original);

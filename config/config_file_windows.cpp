@@ -1,0 +1,257 @@
+// The save on Windows: the run's version written to new.cfg and flushed, the
+// file as loaded copied to backup.tmp, cv.cfg replaced in one step
+// (MoveFileExW, write-through), and only then backup.tmp made backup.cfg.
+#include <algorithm>
+#include <cerrno>
+#include <optional>
+#include <string>
+
+#include "config/config_file.h"
+#include "config/save_text.h"
+#include "config/store_state.h"
+#include "config/windows_files.h"
+
+namespace {
+
+constexpr const char* newName = "new.cfg";
+constexpr const char* backupName = "backup.cfg";
+// The next backup is made complete under this name before it replaces
+// backup.cfg, so there is a backup at every moment of the save.
+constexpr const char* backupTempName = "backup.tmp";
+
+constexpr const char* notSaved = "Not saved, cv.cfg kept: ";
+constexpr const char* changedMeanwhile = "cv.cfg was changed while Varnoset ran, not saved: ";
+
+// What a file's information says of it, in the loaded file's terms.
+LoadedFile describe(const BY_HANDLE_FILE_INFORMATION& info) {
+    LoadedFile file;
+    file.known = true;
+    file.device = info.dwVolumeSerialNumber;
+    file.index = static_cast<std::uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow;
+    file.size = static_cast<std::int64_t>(static_cast<std::uint64_t>(info.nFileSizeHigh) << 32 |
+                                          info.nFileSizeLow);
+    splitFileTime(info.ftLastWriteTime, file.modifiedSeconds, file.modifiedNanoseconds);
+    file.mode = info.dwFileAttributes;
+    return file;
+}
+
+bool isLoadedFile(const BY_HANDLE_FILE_INFORMATION& info) {
+    const LoadedFile& loaded = storeState.loadedFile;
+    const LoadedFile now = describe(info);
+    return loaded.known && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+           now.device == loaded.device && now.index == loaded.index && now.size == loaded.size &&
+           now.modifiedSeconds == loaded.modifiedSeconds &&
+           now.modifiedNanoseconds == loaded.modifiedNanoseconds;
+}
+
+// The whole of an open file, but never more than limit bytes: a file that
+// goes on past it fails with EFBIG.
+std::optional<std::string> readWhole(HANDLE file, std::size_t limit) {
+    std::string bytes;
+    char chunk[65536];
+    while (true) {
+        DWORD got = 0;
+        if (!ReadFile(file, chunk, sizeof chunk, &got, nullptr)) {
+            errno = lastErrno();
+            return std::nullopt;
+        }
+        if (got == 0) return bytes;
+        if (got > limit - bytes.size()) {
+            errno = EFBIG;
+            return std::nullopt;
+        }
+        bytes.append(chunk, got);
+    }
+}
+
+// A file the save creates under a temporary name: removed again however the
+// save ends unless it was kept.
+class TemporaryFile {
+  public:
+    TemporaryFile() = default;
+    ~TemporaryFile() { remove(); }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+    void own(std::string name) { name_ = std::move(name); }
+    void keep() { name_.clear(); }
+    // The error when the file could not be removed, 0 when it is gone.
+    int remove() {
+        int error = 0;
+        if (!name_.empty() && !DeleteFileW(wideName(name_).c_str()) && !isMissing(GetLastError()))
+            error = lastErrno();
+        name_.clear();
+        return error;
+    }
+
+  private:
+    std::string name_;
+};
+
+// Creates name (never over an existing file), writes bytes and flushes them
+// to disk before it is closed.
+std::optional<std::string> createAndFill(TemporaryFile& file, const std::string& name,
+                                         std::string_view bytes) {
+    Handle handle(CreateFileW(wideName(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!handle.valid()) return reason(name, lastErrno());
+    file.own(name);
+    while (!bytes.empty()) {
+        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1 << 20));
+        DWORD written = 0;
+        if (!WriteFile(handle.get(), bytes.data(), chunk, &written, nullptr))
+            return reason(name, lastErrno());
+        bytes.remove_prefix(written);
+    }
+    if (!FlushFileBuffers(handle.get())) return reason(name, lastErrno());
+    if (!handle.close()) return reason(name, lastErrno());
+    return std::nullopt;
+}
+
+// The name this run's edits are kept under: new.cfg, or, when that holds
+// an earlier run's edits, the first free one of new1.cfg to new9.cfg.
+std::optional<std::string> findEditsName(std::string& name) {
+    for (int i = 0; i < editsNameCount; ++i) {
+        name = editsName(i);
+        const DWORD attributes = GetFileAttributesW(wideName(name).c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES) {
+            const DWORD error = GetLastError();
+            return isMissing(error) ? std::nullopt : std::optional(reason(name, errnoOf(error)));
+        }
+        if (attributes & FILE_ATTRIBUTE_DIRECTORY) return name + " is a directory";
+        if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return reason(name, EEXIST);
+    }
+    return std::string("new.cfg to new9.cfg hold earlier edits: move them away");
+}
+
+std::optional<std::string> writeEdits(std::string_view bytes, const std::string& name) {
+    TemporaryFile file;
+    if (auto error = createAndFill(file, name, bytes)) return error;
+    file.keep();
+    return std::nullopt;
+}
+
+// Replaces to with from in one step, through to the disk.
+bool moveOver(const char* from, const char* to) {
+    return MoveFileExW(wideName(from).c_str(), wideName(to).c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+
+std::optional<std::string> save(std::string_view bytes) {
+    std::string edits;
+    if (auto error = findEditsName(edits)) return notSaved + *error;
+    const auto keepEdits = [&](const std::string& intro) {
+        if (auto error = writeEdits(bytes, edits)) return intro + *error;
+        return intro + "your edits are in " + edits;
+    };
+    const DWORD backupAttributes = GetFileAttributesW(wideName(backupName).c_str());
+    if (backupAttributes != INVALID_FILE_ATTRIBUTES &&
+        (backupAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        return notSaved + std::string(backupName) + " is a directory";
+
+    // cv.cfg looked at, and read for the backup, through one handle.
+    std::string loaded;
+    {
+        Handle config(openForReading(configName));
+        if (!config.valid()) {
+            const DWORD error = GetLastError();
+            if (isMissing(error)) return keepEdits(changedMeanwhile);
+            return notSaved + reason(configName, errnoOf(error));
+        }
+        BY_HANDLE_FILE_INFORMATION info{};
+        if (!GetFileInformationByHandle(config.get(), &info))
+            return notSaved + reason(configName, lastErrno());
+        if (!isLoadedFile(info)) return keepEdits(changedMeanwhile);
+        if (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY)
+            return keepEdits("cv.cfg is read-only, not saved: ");
+        auto read = readWhole(config.get(), static_cast<std::size_t>(storeState.loadedFile.size));
+        if (!read) return notSaved + reason(configName, errno);
+        loaded = std::move(*read);
+    }
+
+    TemporaryFile written;
+    TemporaryFile backup;
+    if (auto error = createAndFill(written, edits, bytes)) return notSaved + *error;
+    // The written file is whole and on disk by now: where the backup or the
+    // replace fails, it stays as the run's version.
+    const std::string kept = "your edits are in " + edits;
+    if (!DeleteFileW(wideName(backupTempName).c_str()) && !isMissing(GetLastError())) {
+        const int error = lastErrno();
+        written.keep();
+        return notSaved + reason(backupTempName, error) + "; " + kept;
+    }
+    if (auto error = createAndFill(backup, backupTempName, loaded)) {
+        written.keep();
+        return notSaved + *error + "; " + kept;
+    }
+    if (!moveOver(edits.c_str(), configName)) {
+        const int error = lastErrno();
+        written.keep();
+        return reason(configName, error) + ", not saved: " + kept;
+    }
+    written.keep();
+    // backup.tmp is now the one copy of the file as loaded: it stays.
+    backup.keep();
+    {
+        const Handle config(openForReading(configName));
+        BY_HANDLE_FILE_INFORMATION info{};
+        if (config.valid() && GetFileInformationByHandle(config.get(), &info))
+            storeState.loadedFile = describe(info);
+    }
+    std::string notes;
+    const auto note = [&](const std::string& text) { notes += (notes.empty() ? "" : "; ") + text; };
+    // Only now does the older backup go: until cv.cfg was replaced it was
+    // the one a failed save leaves.
+    if (!moveOver(backupTempName, backupName))
+        note(reason("the new backup stays in backup.tmp", lastErrno()));
+    if (edits != newName) note("the new.cfg already there is left as it was");
+    if (notes.empty()) return std::nullopt;
+    return "cv.cfg saved, but " + notes;
+}
+
+}  // namespace
+
+ConfigFileRead readConfigFile(std::size_t limit) {
+    ConfigFileRead read;
+    using Result = ConfigFileRead::Result;
+    const auto failed = [&read](Result result, int error) {
+        read.result = result;
+        read.error = error;
+        return read;
+    };
+    // Looked at before it is opened: a directory is no configuration.
+    const DWORD attributes = GetFileAttributesW(wideName(configName).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = GetLastError();
+        return failed(isMissing(error) ? Result::missing : Result::failed, errnoOf(error));
+    }
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return failed(Result::notRegular, 0);
+    const Handle file(openForReading(configName));
+    if (!file.valid()) {
+        const DWORD error = GetLastError();
+        return failed(isMissing(error) ? Result::missing : Result::failed, errnoOf(error));
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (GetFileType(file.get()) != FILE_TYPE_DISK ||
+        !GetFileInformationByHandle(file.get(), &info) ||
+        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        return failed(Result::notRegular, 0);
+    const LoadedFile found = describe(info);
+    if (static_cast<std::uint64_t>(found.size) > limit) return failed(Result::tooLarge, EFBIG);
+    auto bytes = readWhole(file.get(), limit);
+    if (!bytes) return failed(errno == EFBIG ? Result::tooLarge : Result::failed, errno);
+    read.result = Result::read;
+    read.bytes = std::move(*bytes);
+    storeState.loadedFile = found;
+    return read;
+}
+
+// No signals to hold here: Ctrl-C, Ctrl-Break and the window's close come
+// to the console backend's own handler.
+UninterruptedSave::UninterruptedSave() = default;
+UninterruptedSave::~UninterruptedSave() = default;
+
+std::optional<std::string> replaceConfigFile(std::string_view bytes) {
+    auto alert = save(bytes);
+    if (!alert) return std::nullopt;
+    return fitted(*alert);
+}

@@ -1,0 +1,13 @@
+// The texts of the save's alerts, shared by each platform's save: only the
+// store's own file units see it.
+#pragma once
+
+#include <string>
+
+// An error's text (strerror), marked so that the alert can be fitted.
+std::string errorText(int error);
+// "what (error text)".
+std::string reason(const std::string& what, int error);
+// The alert as said: the longest error texts cut (ending in '.') until the
+// whole fits the top row.
+std::string fitted(const std::string& marked);
