@@ -110,12 +110,11 @@ TEST(WindowsConsolePaste, TextWaitingAtOnceIsAPasteAndKeysAreNot) {
     EXPECT_TRUE(isPaste(typed(u"one\rtwo")));
     EXPECT_FALSE(isPaste(typed(u"a"))) << "one key as typed";
     EXPECT_FALSE(isPaste(typed(u"\r\r"))) << "no text in it";
-    std::vector<KeyRecord> withArrow = typed(u"ab");
-    withArrow.push_back(press(vk::down));
-    EXPECT_FALSE(isPaste(withArrow)) << "a key no paste holds";
-    std::vector<KeyRecord> withCtrl = typed(u"ab");
-    withCtrl.push_back(press('C', 3, ctrlKey));
-    EXPECT_FALSE(isPaste(withCtrl)) << "Ctrl+C is never pasted text";
+    std::vector<KeyRecord> keyAndArrow = typed(u"a");
+    keyAndArrow.push_back(press(vk::down));
+    EXPECT_FALSE(isPaste(keyAndArrow)) << "a key and an arrow waiting";
+    EXPECT_FALSE(isPaste(std::vector<KeyRecord>{press('C', 3, ctrlKey), press('V', 22, ctrlKey)}))
+        << "controls are no text";
     KeyRecord repeated = press('A', u'a');
     repeated.repeat = 3;
     EXPECT_TRUE(isPaste(std::vector<KeyRecord>{repeated}));
@@ -123,7 +122,12 @@ TEST(WindowsConsolePaste, TextWaitingAtOnceIsAPasteAndKeysAreNot) {
 }
 
 TEST(WindowsConsolePaste, APasteIsTextAloneWithOneRefusalForItAll) {
-    const std::vector<KeyInput> in = pastedInput(typed(u"a\u0416b\u0416\r\u00E9"));
+    // Escape, an arrow and Ctrl-C in a paste are part of it, not keys.
+    std::vector<KeyRecord> keys = typed(u"a\u0416b\u0416\r\u00E9\x1b");
+    keys.push_back(press(vk::up));
+    keys.push_back(press('C', 3, ctrlKey));
+    ASSERT_TRUE(isPaste(keys));
+    const std::vector<KeyInput> in = pastedInput(keys);
     std::vector<std::pair<Kind, int>> got;
     for (const KeyInput& k : in) got.emplace_back(k.kind, k.value);
     const std::vector<std::pair<Kind, int>> want = {

@@ -138,15 +138,10 @@ bool isInterrupt(const KeyRecord& key) {
 bool isPaste(std::span<const KeyRecord> keys) {
     int characters = 0;
     for (const KeyRecord& key : keys) {
-        if (!key.down) continue;
-        const int v = key.virtualKey;
-        if (v == vk::shift || v == vk::control || v == vk::menu) continue;
         const bool altGr =
             (key.modifiers & modifier::rightAlt) && (key.modifiers & modifier::leftCtrl);
-        if ((key.modifiers & (ctrlBits | altBits)) && !altGr) return false;
-        if (v == vk::enter || v == vk::tab) continue;
-        if (!isText(key)) return false;
-        characters += key.repeat;
+        if (key.down && isText(key) && (altGr || !(key.modifiers & (ctrlBits | altBits))))
+            characters += key.repeat;
     }
     return characters > 1;
 }

@@ -54,10 +54,11 @@ std::optional<KeyInput> keyInputOf(const KeyRecord& key);
 // Ctrl+C as the console reports it with its own handling of it turned off.
 bool isInterrupt(const KeyRecord& key);
 
-// Whether the key records read in one go are a paste: characters that were
-// all waiting at once, more than one and nothing but characters, Enter and
-// Tab among them, with neither Ctrl nor Alt. A hand types a key and lets it
-// go before the next, and the program reads each as it comes.
+// Whether the key records read in one go are a paste: more than one
+// character all waiting at once. A hand types a key and lets it go before
+// the next, and the program reads each as it comes; what else a paste
+// brings (Enter, Escape, Ctrl-C, as the console makes keys of its text) is
+// part of it, and never acts.
 bool isPaste(std::span<const KeyRecord> keys);
 
 // A paste as the program's input: each character a pasted byte of the file's
