@@ -18,6 +18,12 @@ constexpr const char* backupName = "backup.cfg";
 // The next backup is made complete under this name before it replaces
 // backup.cfg, so there is a backup at every moment of the save.
 constexpr const char* backupTempName = "backup.tmp";
+// The same for the wide API: from the replace of cv.cfg to the backup's
+// rotation nothing may be allocated, as memory that ran out there would
+// leave backup.tmp beside a saved cv.cfg.
+constexpr const wchar_t* configWide = L"cv.cfg";
+constexpr const wchar_t* backupWide = L"backup.cfg";
+constexpr const wchar_t* backupTempWide = L"backup.tmp";
 
 constexpr const char* notSaved = "Not saved, cv.cfg kept: ";
 constexpr const char* changedMeanwhile = "cv.cfg was changed while Varnoset ran, not saved: ";
@@ -65,36 +71,38 @@ std::optional<std::string> readWhole(HANDLE file, std::size_t limit) {
 }
 
 // A file the save creates under a temporary name: removed again however the
-// save ends unless it was kept.
+// save ends (an exception included) unless it was kept. The name is held
+// wide, so that the removal allocates nothing.
 class TemporaryFile {
   public:
     TemporaryFile() = default;
     ~TemporaryFile() { remove(); }
     TemporaryFile(const TemporaryFile&) = delete;
     TemporaryFile& operator=(const TemporaryFile&) = delete;
-    void own(std::string name) { name_ = std::move(name); }
+    void own(std::wstring name) { name_ = std::move(name); }
     void keep() { name_.clear(); }
     // The error when the file could not be removed, 0 when it is gone.
     int remove() {
         int error = 0;
-        if (!name_.empty() && !DeleteFileW(wideName(name_).c_str()) && !isMissing(GetLastError()))
+        if (!name_.empty() && !DeleteFileW(name_.c_str()) && !isMissing(GetLastError()))
             error = lastErrno();
         name_.clear();
         return error;
     }
 
   private:
-    std::string name_;
+    std::wstring name_;
 };
 
 // Creates name (never over an existing file), writes bytes and flushes them
 // to disk before it is closed.
 std::optional<std::string> createAndFill(TemporaryFile& file, const std::string& name,
                                          std::string_view bytes) {
-    Handle handle(CreateFileW(wideName(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+    std::wstring wide = wideName(name);
+    Handle handle(CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                               FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!handle.valid()) return reason(name, lastErrno());
-    file.own(name);
+    file.own(std::move(wide));
     while (!bytes.empty()) {
         const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1 << 20));
         DWORD written = 0;
@@ -104,6 +112,19 @@ std::optional<std::string> createAndFill(TemporaryFile& file, const std::string&
     }
     if (!FlushFileBuffers(handle.get())) return reason(name, lastErrno());
     if (!handle.close()) return reason(name, lastErrno());
+    return std::nullopt;
+}
+
+// Makes room for a file of the save's own, left by a run that was killed:
+// anything but a file is named and the save refused.
+std::optional<std::string> clearLeftover(const wchar_t* name, const std::string& said) {
+    const DWORD attributes = GetFileAttributesW(name);
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = GetLastError();
+        return isMissing(error) ? std::nullopt : std::optional(reason(said, errnoOf(error)));
+    }
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return said + " is a directory";
+    if (!DeleteFileW(name)) return reason(said, lastErrno());
     return std::nullopt;
 }
 
@@ -131,9 +152,17 @@ std::optional<std::string> writeEdits(std::string_view bytes, const std::string&
 }
 
 // Replaces to with from in one step, through to the disk.
-bool moveOver(const char* from, const char* to) {
-    return MoveFileExW(wideName(from).c_str(), wideName(to).c_str(),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+bool moveOver(const wchar_t* from, const wchar_t* to) {
+    return MoveFileExW(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+
+// The older backup goes even where it was made read-only, as it does where
+// the directory's entries, not the file's mode, decide.
+bool rotateBackup() {
+    const DWORD attributes = GetFileAttributesW(backupWide);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0)
+        SetFileAttributesW(backupWide, attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
+    return moveOver(backupTempWide, backupWide);
 }
 
 std::optional<std::string> save(std::string_view bytes) {
@@ -143,15 +172,10 @@ std::optional<std::string> save(std::string_view bytes) {
         if (auto error = writeEdits(bytes, edits)) return intro + *error;
         return intro + "your edits are in " + edits;
     };
-    const DWORD backupAttributes = GetFileAttributesW(wideName(backupName).c_str());
-    if (backupAttributes != INVALID_FILE_ATTRIBUTES &&
-        (backupAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-        return notSaved + std::string(backupName) + " is a directory";
-
     // cv.cfg looked at, and read for the backup, through one handle.
     std::string loaded;
     {
-        Handle config(openForReading(configName));
+        Handle config(openForReading(configWide));
         if (!config.valid()) {
             const DWORD error = GetLastError();
             if (isMissing(error)) return keepEdits(changedMeanwhile);
@@ -161,6 +185,10 @@ std::optional<std::string> save(std::string_view bytes) {
         if (!GetFileInformationByHandle(config.get(), &info))
             return notSaved + reason(configName, lastErrno());
         if (!isLoadedFile(info)) return keepEdits(changedMeanwhile);
+        const DWORD backupAttributes = GetFileAttributesW(backupWide);
+        if (backupAttributes != INVALID_FILE_ATTRIBUTES &&
+            (backupAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+            return notSaved + std::string(backupName) + " is a directory";
         if (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY)
             return keepEdits("cv.cfg is read-only, not saved: ");
         auto read = readWhole(config.get(), static_cast<std::size_t>(storeState.loadedFile.size));
@@ -174,16 +202,16 @@ std::optional<std::string> save(std::string_view bytes) {
     // The written file is whole and on disk by now: where the backup or the
     // replace fails, it stays as the run's version.
     const std::string kept = "your edits are in " + edits;
-    if (!DeleteFileW(wideName(backupTempName).c_str()) && !isMissing(GetLastError())) {
-        const int error = lastErrno();
+    if (auto error = clearLeftover(backupTempWide, backupTempName)) {
         written.keep();
-        return notSaved + reason(backupTempName, error) + "; " + kept;
+        return notSaved + *error + "; " + kept;
     }
     if (auto error = createAndFill(backup, backupTempName, loaded)) {
         written.keep();
         return notSaved + *error + "; " + kept;
     }
-    if (!moveOver(edits.c_str(), configName)) {
+    const std::wstring editsWide = wideName(edits);
+    if (!moveOver(editsWide.c_str(), configWide)) {
         const int error = lastErrno();
         written.keep();
         return reason(configName, error) + ", not saved: " + kept;
@@ -191,18 +219,19 @@ std::optional<std::string> save(std::string_view bytes) {
     written.keep();
     // backup.tmp is now the one copy of the file as loaded: it stays.
     backup.keep();
+    // Only now does the older backup go: until cv.cfg was replaced it was
+    // the one a failed save leaves.
+    const bool rotated = rotateBackup();
+    const int rotateError = lastErrno();
     {
-        const Handle config(openForReading(configName));
+        const Handle config(openForReading(configWide));
         BY_HANDLE_FILE_INFORMATION info{};
         if (config.valid() && GetFileInformationByHandle(config.get(), &info))
             storeState.loadedFile = describe(info);
     }
     std::string notes;
     const auto note = [&](const std::string& text) { notes += (notes.empty() ? "" : "; ") + text; };
-    // Only now does the older backup go: until cv.cfg was replaced it was
-    // the one a failed save leaves.
-    if (!moveOver(backupTempName, backupName))
-        note(reason("the new backup stays in backup.tmp", lastErrno()));
+    if (!rotated) note(reason("the new backup stays in backup.tmp", rotateError));
     if (edits != newName) note("the new.cfg already there is left as it was");
     if (notes.empty()) return std::nullopt;
     return "cv.cfg saved, but " + notes;
@@ -219,13 +248,13 @@ ConfigFileRead readConfigFile(std::size_t limit) {
         return read;
     };
     // Looked at before it is opened: a directory is no configuration.
-    const DWORD attributes = GetFileAttributesW(wideName(configName).c_str());
+    const DWORD attributes = GetFileAttributesW(configWide);
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         const DWORD error = GetLastError();
         return failed(isMissing(error) ? Result::missing : Result::failed, errnoOf(error));
     }
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) return failed(Result::notRegular, 0);
-    const Handle file(openForReading(configName));
+    const Handle file(openForReading(configWide));
     if (!file.valid()) {
         const DWORD error = GetLastError();
         return failed(isMissing(error) ? Result::missing : Result::failed, errnoOf(error));

@@ -2,7 +2,7 @@
 #include "config/windows_files.h"
 
 FileMark fileMarkOf(const char* name) {
-    const Handle file(openForReading(name, FILE_READ_ATTRIBUTES,
+    const Handle file(openForReading(wideName(name).c_str(), FILE_READ_ATTRIBUTES,
                                      FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS));
     BY_HANDLE_FILE_INFORMATION info{};
     FILE_BASIC_INFO basic{};
@@ -38,7 +38,7 @@ std::string pathInCurrentDirectory(const std::string& name) {
 }
 
 long long regularFileSize(const char* name, bool& readOnly) {
-    const Handle file(openForReading(name));
+    const Handle file(openForReading(wideName(name).c_str()));
     BY_HANDLE_FILE_INFORMATION info{};
     LARGE_INTEGER size{};
     if (!file.valid() || GetFileType(file.get()) != FILE_TYPE_DISK ||

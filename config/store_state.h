@@ -16,7 +16,7 @@ struct LoadedFile {
     std::int64_t size = 0;
     std::int64_t modifiedSeconds = 0;
     std::int64_t modifiedNanoseconds = 0;
-    std::uint32_t mode = 0644;
+    std::uint32_t mode = 0644;  // the permission bits; on Windows the attributes
 };
 
 struct StoreState {

@@ -90,11 +90,10 @@ class Handle {
 
 // Open for reading, as other programs expect of a reader: they may still
 // read, write, rename and delete it.
-inline HANDLE openForReading(const std::string& name, DWORD access = GENERIC_READ,
+inline HANDLE openForReading(const wchar_t* name, DWORD access = GENERIC_READ,
                              DWORD flags = FILE_ATTRIBUTE_NORMAL) {
-    return CreateFileW(wideName(name).c_str(), access,
-                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                       OPEN_EXISTING, flags, nullptr);
+    return CreateFileW(name, access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                       nullptr, OPEN_EXISTING, flags, nullptr);
 }
 
 // A file time (100 ns ticks) as seconds and nanoseconds.

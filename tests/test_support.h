@@ -168,6 +168,8 @@ std::string iconvMissing();
 // Empty, or why a directory without its write bits still takes new files
 // in this run.
 std::string directoryWriteBitsIgnored();
+// Empty, or why a test cannot make symbolic links here.
+std::string symbolicLinksMissing();
 
 // The whole top row, as a fatal alert leaves it.
 std::string topRowOf(const std::string& message);

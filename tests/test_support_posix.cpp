@@ -75,3 +75,7 @@ std::string directoryWriteBitsIgnored() {
                ? "permission bits do not bind root; the unprivileged test runs it as nobody"
                : "";
 }
+
+std::string symbolicLinksMissing() {
+    return "";
+}

@@ -22,3 +22,7 @@ std::string iconvMissing() {
 std::string directoryWriteBitsIgnored() {
     return "a read-only directory still takes new files on Windows";
 }
+
+std::string symbolicLinksMissing() {
+    return "a symbolic link needs a privilege on Windows, and wine makes none";
+}

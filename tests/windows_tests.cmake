@@ -16,7 +16,7 @@ add_subdirectory(${GOOGLETEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE
 
 file(GLOB TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
 list(FILTER TEST_SOURCES EXCLUDE REGEX
-  "(/(file_call_seam|lstat_seam|rename_seam|test_config_file|test_config_lines|test_code_page_tables)|_posix)\\.cpp$")
+  "(/(file_call_seam|lstat_seam|rename_seam|test_config_file|test_code_page_tables)|_posix)\\.cpp$")
 file(GLOB FUZZ_CHECK_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/fuzz/check*.cpp)
 add_executable(varnoset_tests ${TEST_SOURCES} ${FUZZ_CHECK_SOURCES})
 target_link_libraries(varnoset_tests PRIVATE varnoset_app varnoset_terminal_codec varnoset_windows_console_codec varnoset_test_support

@@ -31,4 +31,9 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
         fi
     ) 9>"$WINEPREFIX/.made.lock"
 fi
+# A terminal stays the program's console; anything else (CI's none) is
+# kept from it.
+if [ -t 0 ]; then
+    exec wine "$@"
+fi
 exec wine "$@" </dev/null
