@@ -19,7 +19,7 @@ list(FILTER TEST_SOURCES EXCLUDE REGEX
   "(/(file_call_seam|lstat_seam|rename_seam|test_config_file|test_code_page_tables)|_posix)\\.cpp$")
 file(GLOB FUZZ_CHECK_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/fuzz/check*.cpp)
 add_executable(varnoset_tests ${TEST_SOURCES} ${FUZZ_CHECK_SOURCES})
-target_link_libraries(varnoset_tests PRIVATE varnoset_app varnoset_terminal_codec varnoset_test_support
+target_link_libraries(varnoset_tests PRIVATE varnoset_app varnoset_terminal_codec varnoset_windows_console_codec varnoset_test_support
   GTest::gtest GTest::gtest_main)
 target_compile_definitions(varnoset_tests PRIVATE VARNOSET_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 
@@ -28,3 +28,13 @@ add_test(NAME windows.unit
   COMMAND sh ${PROJECT_SOURCE_DIR}/tools/wine_run.sh ${CMAKE_BINARY_DIR}/wine-prefix
     $<TARGET_FILE:varnoset_tests> --gtest_brief=1)
 set_tests_properties(windows.unit PROPERTIES TIMEOUT 900)
+
+# The program in tmux under wine at 80x25: screens, keys, a paste, the save.
+find_package(Python3 COMPONENTS Interpreter)
+if(NOT Python3_FOUND)
+  message(FATAL_ERROR "The Windows end-to-end tests need python3 (Debian: python3).")
+endif()
+add_test(NAME windows.e2e.console
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/e2e_windows/test_wine_console.py
+    $<TARGET_FILE:varnoset> ${PROJECT_SOURCE_DIR}/sample/cv.cfg ${CMAKE_BINARY_DIR}/wine-prefix)
+set_tests_properties(windows.e2e.console PROPERTIES TIMEOUT 300)
