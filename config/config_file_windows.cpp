@@ -217,6 +217,19 @@ bool moveOver(const wchar_t* from, const wchar_t* to) {
         [](DWORD error) { return isLocked(error) || error == ERROR_ACCESS_DENIED; });
 }
 
+// A symbolic link (or a junction) would be replaced by a plain file, the
+// file it names left as it was. Other reparse points, such as a cloud
+// file's placeholder, are the file itself.
+bool isLink(const wchar_t* name) {
+    WIN32_FIND_DATAW found{};
+    const HANDLE find = FindFirstFileW(name, &found);
+    if (find == INVALID_HANDLE_VALUE) return false;
+    FindClose(find);
+    return (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
+           (found.dwReserved0 == IO_REPARSE_TAG_SYMLINK ||
+            found.dwReserved0 == IO_REPARSE_TAG_MOUNT_POINT);
+}
+
 bool sameFile(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b) {
     return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
            a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
@@ -238,12 +251,7 @@ std::optional<std::string> save(std::string_view bytes) {
         if (auto error = writeEdits(bytes, edits)) return intro + *error;
         return intro + "your edits are in " + edits;
     };
-    // A link would be replaced by a plain file, the file it names left as
-    // it was.
-    const DWORD configAttributes = GetFileAttributesW(configWide);
-    if (configAttributes != INVALID_FILE_ATTRIBUTES &&
-        (configAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
-        return keepEdits("cv.cfg is a link, not saved: ");
+    if (isLink(configWide)) return keepEdits("cv.cfg is a link, not saved: ");
     // cv.cfg looked at, and read for the backup, through one handle.
     std::string loaded;
     {
@@ -301,7 +309,8 @@ std::optional<std::string> save(std::string_view bytes) {
     BY_HANDLE_FILE_INFORMATION now{};
     DWORD lookError = 0;
     {
-        const Handle config(openConfigRetried());
+        // Without access to the data: a reader's lock is no hindrance.
+        const Handle config(openForReading(configWide, FILE_READ_ATTRIBUTES));
         if (!config.valid() || !GetFileInformationByHandle(config.get(), &now))
             lookError = GetLastError();
     }

@@ -76,41 +76,36 @@ TEST(ConfigFileSaveWindows, ReadOnlyCvCfgIsRefusedAndTheEditsKeptInNewCfg) {
 
 // Held open by another program, with no sharing or without letting it be
 // deleted, cv.cfg is said to be in use once the lock has lasted about a
-// second, and the edits wait in new.cfg.
-TEST(ConfigFileSaveWindows, CvCfgHeldOpenIsInUseAndTheEditsKeptInNewCfg) {
+// second, and the edits wait in new.cfg; a lock let go within the retries,
+// as a virus scanner's is, is waited out.
+TEST(ConfigFileSaveWindows, CvCfgHeldOpenIsWaitedForThenInUse) {
+    static HANDLE holder;
+    static int letGoAt;
     for (const DWORD share : {DWORD{0}, DWORD{FILE_SHARE_READ}}) {
-        SCOPED_TRACE(share);
-        EditedConfig config;
-        ASSERT_EQ(config.loaded, 1);
-        CallSeam seam;
-        Handle holder(holdOpen(share));
-        ASSERT_TRUE(holder.valid());
-        EXPECT_EQ(saveAndCatch(), 1);
-        EXPECT_EQ(screenRow(1),
-                  topRowOf("cv.cfg is in use by another program, not saved: your edits are in "
-                           "new.cfg"));
-        EXPECT_GE(CallSeam::pauses, 5);
-        holder.close();
-        EXPECT_EQ(editsInNewCfg, snapshot(config.dir.path()));
-    }
-}
-
-// A lock let go within the retries, as a virus scanner's is, is waited out.
-TEST(ConfigFileSaveWindows, ShortLockIsWaitedOutAndTheSaveGoesThrough) {
-    for (const DWORD share : {DWORD{0}, DWORD{FILE_SHARE_READ}}) {
-        SCOPED_TRACE(share);
-        EditedConfig config;
-        ASSERT_EQ(config.loaded, 1);
-        CallSeam seam;
-        static HANDLE holder;
-        holder = holdOpen(share);
-        ASSERT_NE(holder, INVALID_HANDLE_VALUE);
-        windowsFileCalls.sleep = [](DWORD) {
-            if (++CallSeam::pauses == 3) CloseHandle(holder);
-        };
-        EXPECT_EQ(saveAndCatch(), 0);
-        EXPECT_EQ(CallSeam::pauses, 3);
-        EXPECT_EQ(saved, snapshot(config.dir.path()));
+        for (const int pauses : {0, 3}) {
+            SCOPED_TRACE(testing::Message() << "share " << share << ", let go at " << pauses);
+            EditedConfig config;
+            ASSERT_EQ(config.loaded, 1);
+            CallSeam seam;
+            holder = holdOpen(share);
+            ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+            letGoAt = pauses;
+            windowsFileCalls.sleep = [](DWORD) {
+                if (++CallSeam::pauses == letGoAt) CloseHandle(holder);
+            };
+            if (pauses == 0) {
+                EXPECT_EQ(saveAndCatch(), 1);
+                EXPECT_EQ(screenRow(1), topRowOf("cv.cfg is in use by another program, not saved: "
+                                                 "your edits are in new.cfg"));
+                EXPECT_GE(CallSeam::pauses, 5);
+                CloseHandle(holder);
+                EXPECT_EQ(editsInNewCfg, snapshot(config.dir.path()));
+            } else {
+                EXPECT_EQ(saveAndCatch(), 0);
+                EXPECT_EQ(CallSeam::pauses, pauses);
+                EXPECT_EQ(saved, snapshot(config.dir.path()));
+            }
+        }
     }
 }
 
@@ -196,4 +191,23 @@ TEST(ConfigFileSaveWindows, ErrorWordsAreLinuxs) {
     EXPECT_STREQ(systemErrorText(EBUSY), "Device or resource busy");
     EXPECT_STREQ(systemErrorText(ENOMEM), "Cannot allocate memory");
     EXPECT_STREQ(systemErrorText(ENOSPC), "No space left on device");
+}
+
+// A scanner that takes the new cv.cfg the moment it is in place does not
+// make the saved file look unchecked: it is told by its attributes alone.
+TEST(ConfigFileSaveWindows, NewCvCfgLockedAfterTheReplaceIsStillSaved) {
+    EditedConfig config;
+    ASSERT_EQ(config.loaded, 1);
+    CallSeam seam;
+    static HANDLE scanner;
+    scanner = INVALID_HANDLE_VALUE;
+    windowsFileCalls.moveFileEx = [](LPCWSTR from, LPCWSTR to, DWORD flags) {
+        const BOOL moved = MoveFileExW(from, to, flags);
+        if (moved && std::wstring(to) == L"cv.cfg") scanner = holdOpen(0);
+        return moved;
+    };
+    EXPECT_EQ(saveAndCatch(), 0);
+    ASSERT_NE(scanner, INVALID_HANDLE_VALUE);
+    CloseHandle(scanner);
+    EXPECT_EQ(saved, snapshot(config.dir.path()));
 }

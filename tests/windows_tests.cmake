@@ -38,3 +38,13 @@ add_test(NAME windows.e2e.console
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/e2e_windows/test_wine_console.py
     $<TARGET_FILE:varnoset> ${PROJECT_SOURCE_DIR}/sample/cv.cfg ${CMAKE_BINARY_DIR}/wine-prefix)
 set_tests_properties(windows.e2e.console PROPERTIES TIMEOUT 300)
+
+# The save refused in the console: cv.cfg read-only, and cv.cfg held open by
+# another program, the helper below.
+add_executable(hold_open ${CMAKE_CURRENT_SOURCE_DIR}/e2e_windows/hold_open.cpp)
+target_link_options(hold_open PRIVATE -municode)
+add_test(NAME windows.e2e.save_refusals
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/e2e_windows/test_wine_save_refusals.py
+    $<TARGET_FILE:varnoset> $<TARGET_FILE:hold_open> ${PROJECT_SOURCE_DIR}/sample/cv.cfg
+    ${CMAKE_BINARY_DIR}/wine-prefix)
+set_tests_properties(windows.e2e.save_refusals PROPERTIES TIMEOUT 300)

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "console/cp437.h"
+#include "console/end_hold.h"
 #include "terminal/screen_fit.h"
 #include "terminal/screen_writer.h"
 #include "windows_console/console_cells.h"
@@ -173,6 +174,8 @@ class WindowsConsoleBackend final : public Backend {
 };
 
 void endFromOutside(int status) {
+    // A save under way ends first: cv.cfg is replaced whole or not at all.
+    waitForEndAllowed();
     ::EnterCriticalSection(&consoleLock);
     if (holder != nullptr) holder->giveBack();
     // Nothing more runs: no save, no handler of the program's own.

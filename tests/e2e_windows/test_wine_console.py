@@ -26,8 +26,8 @@ KEY_GAP = 0.25
 START_TIMEOUT = 60
 
 
-def wine_session(files=None, width=80, height=25):
-    env = {
+def wine_env():
+    return {
         "WINEPREFIX": PREFIX,
         "WINEARCH": "win64",
         "WINEDEBUG": "-all",
@@ -35,7 +35,10 @@ def wine_session(files=None, width=80, height=25):
         "DISPLAY": "",
         "WAYLAND_DISPLAY": "",
     }
-    return Session(shutil.which("wine"), files=files, args=(PROGRAM,), env=env,
+
+
+def wine_session(files=None, width=80, height=25):
+    return Session(shutil.which("wine"), files=files, args=(PROGRAM,), env=wine_env(),
                    width=width, height=height)
 
 
