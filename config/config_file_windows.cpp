@@ -70,7 +70,7 @@ HANDLE openConfigRetried() {
 }
 
 // Another program has cv.cfg open without letting it be deleted: a replace
-// is then refused as access denied.
+// is then refused, as a sharing violation or as access denied.
 bool heldWithoutDelete() {
     const Handle probe(windowsFileCalls.createFile(
         configWide, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -296,7 +296,9 @@ std::optional<std::string> save(std::string_view bytes) {
     if (!moveOver(editsWide.c_str(), configWide)) {
         const DWORD error = GetLastError();
         written.keep();
-        if (isLocked(error) || (error == ERROR_ACCESS_DENIED && heldWithoutDelete()))
+        // The lock may have been on the written file instead: in use is said
+        // only of a cv.cfg another program holds.
+        if ((isLocked(error) || error == ERROR_ACCESS_DENIED) && heldWithoutDelete())
             return inUse + kept;
         return reason(configName, errnoOf(error)) + ", not saved: " + kept;
     }

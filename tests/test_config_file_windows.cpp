@@ -52,6 +52,14 @@ const Files editsInNewCfg{
     {"cv.cfg", "Mood a\r\n"}, {"backup.cfg", "an older generation"}, {"new.cfg", "Mood b\r\n"}};
 const Files saved{{"cv.cfg", "Mood b\r\n"}, {"backup.cfg", "Mood a\r\n"}};
 
+// The replace of cv.cfg fails with error; other moves are made.
+template <DWORD error>
+BOOL WINAPI replaceFails(LPCWSTR from, LPCWSTR to, DWORD flags) {
+    if (std::wstring(to) != L"cv.cfg") return MoveFileExW(from, to, flags);
+    SetLastError(error);
+    return FALSE;
+}
+
 HANDLE holdOpen(DWORD share) {
     return CreateFileW(L"cv.cfg", GENERIC_READ, share, nullptr, OPEN_EXISTING,
                        FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -135,15 +143,11 @@ TEST(ConfigFileSaveWindows, FailedWriteFlushOrReplaceKeepsCvCfgAndSaysSo) {
              };
          },
          notSaved + "new.cfg (Cannot allocate memory)", untouched},
-        {"replace",
-         [] {
-             windowsFileCalls.moveFileEx = [](LPCWSTR from, LPCWSTR to, DWORD flags) {
-                 if (std::wstring(to) != L"cv.cfg") return MoveFileExW(from, to, flags);
-                 SetLastError(ERROR_WRITE_PROTECT);
-                 return FALSE;
-             };
-         },
+        {"replace", [] { windowsFileCalls.moveFileEx = replaceFails<ERROR_WRITE_PROTECT>; },
          "cv.cfg (Read-only file system), not saved: your edits are in new.cfg", editsInNewCfg},
+        {"replace, a lock on the written file",
+         [] { windowsFileCalls.moveFileEx = replaceFails<ERROR_SHARING_VIOLATION>; },
+         "cv.cfg (Device or resource busy), not saved: your edits are in new.cfg", editsInNewCfg},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
