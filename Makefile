@@ -55,3 +55,31 @@ bench:
 .PHONY: screenshots
 screenshots: build
 	tools/screenshots.sh $(BUILD)/varnoset screenshots
+
+# `make windows` cross-builds build-windows/varnoset.exe (static, no DLLs
+# beside it) and its zip with mingw-w64; `make test-windows` builds the unit
+# and whole-flow tests too and runs them under wine, in a wine prefix inside
+# build-windows. Needs g++-mingw-w64-x86-64, wine, wine64 and googletest.
+WINDOWS_BUILD ?= build-windows
+WINDOWS_PACKAGES = g++-mingw-w64-x86-64 wine wine64 googletest
+
+.PHONY: windows test-windows windows-tools
+windows-tools:
+	@missing=""; \
+	command -v x86_64-w64-mingw32-g++-posix >/dev/null || missing="$$missing g++-mingw-w64-x86-64"; \
+	command -v wine >/dev/null || missing="$$missing wine"; \
+	[ -x /usr/lib/wine/wine64 ] || missing="$$missing wine64"; \
+	[ -f /usr/src/googletest/CMakeLists.txt ] || missing="$$missing googletest"; \
+	if [ -n "$$missing" ]; then \
+	  echo "The Windows build needs the Debian packages$$missing (all: $(WINDOWS_PACKAGES))" >&2; exit 1; \
+	fi
+	cmake -S . -B $(WINDOWS_BUILD) -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+	  -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON $(CMAKE_FLAGS)
+
+windows: windows-tools
+	cmake --build $(WINDOWS_BUILD) --target varnoset varnoset_windows_zip
+	sh tools/windows_imports.sh $(WINDOWS_BUILD)/varnoset.exe
+
+test-windows: windows
+	cmake --build $(WINDOWS_BUILD)
+	cd $(WINDOWS_BUILD) && ctest --output-on-failure

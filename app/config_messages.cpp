@@ -1,38 +1,15 @@
 #include "app/config_messages.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <climits>
 #include <string>
 
 #include "app/app_state.h"
 #include "config/config_file.h"
 #include "config/config_lines.h"
+#include "config/platform_files.h"
 #include "console/console.h"
 #include "ui/window.h"
 
 namespace {
-
-// Which file was at a name, to tell one the save left from an older one.
-struct FileMark {
-    bool exists = false;
-    dev_t device = 0;
-    ino_t inode = 0;
-    timespec changed{};
-
-    static FileMark of(const char* name) {
-        struct stat st {};
-        if (fstatat(AT_FDCWD, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
-            return {};
-        return {true, st.st_dev, st.st_ino, st.st_ctim};
-    }
-    bool sameAs(const FileMark& other) const {
-        return exists == other.exists && device == other.device && inode == other.inode &&
-               changed.tv_sec == other.changed.tv_sec && changed.tv_nsec == other.changed.tv_nsec;
-    }
-};
 
 using Report = AfterRunReport::Report;
 AfterRunReport& afterRun = appState.afterRun;
@@ -53,7 +30,7 @@ int loadConfig() {
 
 void saveConfig(std::string_view newUserBlock) {
     FileMark before[editsNameCount];
-    for (int i = 0; i < editsNameCount; ++i) before[i] = FileMark::of(editsName(i).c_str());
+    for (int i = 0; i < editsNameCount; ++i) before[i] = fileMarkOf(editsName(i).c_str());
     StoreOutcome outcome = writeConfig(newUserBlock);
     if (outcome.succeeded()) {
         afterRun.report = Report::saved;
@@ -62,7 +39,7 @@ void saveConfig(std::string_view newUserBlock) {
     afterRun = {Report::saveFailed, outcome.message, {}};
     for (int i = 0; i < editsNameCount; ++i) {
         const std::string name = editsName(i);
-        const FileMark after = FileMark::of(name.c_str());
+        const FileMark after = fileMarkOf(name.c_str());
         if (after.exists && !after.sameAs(before[i])) {
             afterRun.editsLeftIn = name;
             break;
@@ -74,22 +51,19 @@ void saveConfig(std::string_view newUserBlock) {
 
 void reportAfterRun(std::FILE* err) {
     if (afterRun.report == Report::none) return;
-    char directory[PATH_MAX + 1];
-    if (!getcwd(directory, sizeof directory)) directory[0] = '.', directory[1] = '\0';
-    const char* slash = std::string_view(directory).ends_with('/') ? "" : "/";
     switch (afterRun.report) {
         case Report::saved:
             std::fputs("varnoset: cv.cfg saved; the file before it is in backup.cfg\n", err);
             break;
         case Report::saveFailed:
             if (!afterRun.editsLeftIn.empty())
-                std::fprintf(err, "varnoset: %s (%s%s%s)\n", afterRun.alert.c_str(), directory,
-                             slash, afterRun.editsLeftIn.c_str());
+                std::fprintf(err, "varnoset: %s (%s)\n", afterRun.alert.c_str(),
+                             pathInCurrentDirectory(afterRun.editsLeftIn).c_str());
             else
                 std::fprintf(err, "varnoset: %s\n", afterRun.alert.c_str());
             break;
         case Report::noConfig:
-            std::fprintf(err, "varnoset: no cv.cfg in %s\n", directory);
+            std::fprintf(err, "varnoset: no cv.cfg in %s\n", currentDirectoryName().c_str());
             break;
         case Report::none:
             break;

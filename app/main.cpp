@@ -4,9 +4,9 @@
 
 #include "app/command_line.h"
 #include "app/main_flow.h"
+#include "app/platform_backend.h"
 #include "console/code_page.h"
 #include "console/console.h"
-#include "terminal/terminal_backend.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ int run(int argc, char** argv) {
         std::fprintf(stderr, "varnoset: %s\n", error.c_str());
         return 2;
     }
-    auto backend = createTerminalBackend(error);
+    auto backend = createPlatformBackend(error);
     if (!backend) {
         std::fprintf(stderr, "varnoset: %s\n", error.c_str());
         return 1;

@@ -1,8 +1,7 @@
 // The file handling of cv.cfg: which file the load read, and the save that
-// replaces that file alone, with its backup, on a machine other users share.
+// replaces that file alone, with its backup. One interface, a unit for each
+// platform (config_file_posix.cpp, config_file_windows.cpp).
 #pragma once
-
-#include <sys/stat.h>
 
 #include <cstddef>
 #include <optional>
@@ -12,24 +11,27 @@
 // The configuration file, in the current directory.
 constexpr const char* configName = "cv.cfg";
 
-class FileDescriptor {
-  public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor();
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-
-  private:
-    int fd_;
+// What reading cv.cfg found; error is an errno value where it failed.
+struct ConfigFileRead {
+    enum class Result { read, missing, notRegular, tooLarge, failed };
+    Result result = Result::failed;
+    std::string bytes;
+    int error = 0;
 };
 
-// Reads to the end, but never more than limit bytes: a file that goes on
-// past it fails with EFBIG.
-std::optional<std::string> readWholeFile(int fd, std::size_t limit);
+// Reads cv.cfg whole, where it is a regular file of at most limit bytes, and
+// remembers which file it was: the save replaces that file alone.
+ConfigFileRead readConfigFile(std::size_t limit);
 
-// The load read this file (through the link, where cv.cfg is one).
-void rememberLoadedFile(const struct stat& st);
+// While one lives the run cannot be ended from outside: the save either
+// happens whole or the old file stays.
+class UninterruptedSave {
+  public:
+    UninterruptedSave();
+    ~UninterruptedSave();
+    UninterruptedSave(const UninterruptedSave&) = delete;
+    UninterruptedSave& operator=(const UninterruptedSave&) = delete;
+};
 
 // Replaces the loaded file with bytes and rotates the backup. Returns the
 // alert to show, if any; every alert ends the run with status 1.

@@ -1,12 +1,9 @@
 #include "console/code_page.h"
 
-#include <iconv.h>
-
 #include <algorithm>
 #include <array>
-#include <cerrno>
-#include <cstring>
 
+#include "console/code_page_tables.h"
 #include "console/console.h"
 #include "console/console_state.h"
 #include "console/cp437.h"
@@ -62,34 +59,6 @@ bool isLetterCodePoint(char32_t cp) {
                        [cp](const CodePointRange& r) { return cp >= r.first && cp <= r.last; });
 }
 
-// Each upper-half byte through iconv; 0 where the code page maps none.
-bool readFromIconv(int number, FileCodePage& page, std::string& error) {
-    const std::string name = "CP" + std::to_string(number);
-    iconv_t converter = ::iconv_open("UTF-32LE", name.c_str());
-    if (converter == reinterpret_cast<iconv_t>(-1)) {
-        error = "code page " + std::to_string(number) + ": the C library's iconv cannot convert " +
-                name + " (" + std::strerror(errno) + ")";
-        return false;
-    }
-    for (int b = 0; b < 128; ++b) {
-        char in = static_cast<char>(128 + b);
-        std::array<unsigned char, 8> out{};
-        char* inAt = &in;
-        std::size_t inLeft = 1;
-        char* outAt = reinterpret_cast<char*>(out.data());
-        std::size_t outLeft = out.size();
-        ::iconv(converter, nullptr, nullptr, nullptr, nullptr);
-        const std::size_t done = ::iconv(converter, &inAt, &inLeft, &outAt, &outLeft);
-        page.upper[b] = 0;
-        if (done != static_cast<std::size_t>(-1) && inLeft == 0 && outLeft == 4) {
-            page.upper[b] = static_cast<char32_t>(out[0] | out[1] << 8 | out[2] << 16 |
-                                                  static_cast<std::uint32_t>(out[3]) << 24);
-        }
-    }
-    ::iconv_close(converter);
-    return true;
-}
-
 }  // namespace
 
 FileCodePage builtInCodePage() {
@@ -120,7 +89,7 @@ bool selectFileCodePage(int number, std::string& error) {
     }
     FileCodePage page = builtIn437();
     page.number = number;
-    if (number != defaultCodePage && !readFromIconv(number, page, error)) return false;
+    if (number != defaultCodePage && !readCodePageTable(number, page.upper, error)) return false;
     buildReverse(page);
     consoleState.codePage = page;
     return true;

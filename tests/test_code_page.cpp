@@ -25,8 +25,8 @@ constexpr int anyKey = 'x';
 constexpr int runCount = 8, runLength = 16;
 
 TEST(CodePage, EachTableIsTheSystemsIconvWithUnmappedBytesAsIn437) {
-    ASSERT_EQ(std::system("iconv -l >/dev/null 2>&1"), 0)
-        << "iconv is not installed (Debian: libc-bin)";
+    const std::string missing = iconvMissing();
+    ASSERT_TRUE(missing.empty()) << missing;
     for (int page : knownCodePages()) {
         CodePageChoice choice(page);
         ASSERT_TRUE(choice.chosen) << page << ": " << choice.error;

@@ -31,8 +31,8 @@ std::vector<char32_t> decodeUtf8(const std::string& text) {
 // The upper half is where code page 437 differs from ASCII; the system's
 // converter is an independent reference for it.
 TEST(Cp437, UpperHalfMatchesSystemIconv) {
-    ASSERT_EQ(std::system("iconv -l >/dev/null 2>&1"), 0)
-        << "iconv is not installed (Debian: libc-bin)";
+    const std::string missing = iconvMissing();
+    ASSERT_TRUE(missing.empty()) << missing;
     const auto reference = iconvUpperHalf(437);
     ASSERT_EQ(reference.size(), 128u) << "iconv has no CP437 converter (Debian: libc6)";
     for (int b = 128; b < 256; ++b)

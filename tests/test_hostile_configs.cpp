@@ -401,6 +401,7 @@ TEST(HostileConfigSave, LinksAndReadOnlyBackupsAreWorkedThrough) {
         std::string name;
         std::function<void(const ScratchDir&)> make;
         std::function<void(const ScratchDir&, const std::string&)> check;
+        bool link = false;
     };
     const Case cases[] = {
         {"cv.cfg a symbolic link",
@@ -413,7 +414,8 @@ TEST(HostileConfigSave, LinksAndReadOnlyBackupsAreWorkedThrough) {
              EXPECT_TRUE(fs::is_symlink("cv.cfg")) << what;
              EXPECT_EQ(fs::read_symlink("cv.cfg"), "real/corvane.cfg") << what;
              EXPECT_EQ(d.read("real/corvane.cfg"), saved) << what;
-         }},
+         },
+         true},
         {"backup.cfg read-only",
          [&](const ScratchDir& d) {
              d.write("cv.cfg", original);
@@ -423,6 +425,11 @@ TEST(HostileConfigSave, LinksAndReadOnlyBackupsAreWorkedThrough) {
          [&](const ScratchDir&, const std::string&) {}},
     };
     for (const auto& c : cases) {
+        const std::string noLinks = symbolicLinksMissing();
+        if (c.link && !noLinks.empty()) {
+            std::printf("skipped %s: %s\n", c.name.c_str(), noLinks.c_str());
+            continue;
+        }
         ScratchDir dir;
         c.make(dir);
         const WatchedRun run = runWatched(concat({editRoad, addUser, leaveMenu}));
@@ -471,9 +478,8 @@ TEST(HostileConfigSave, WhatCannotBeWrittenIsReportedAndCvCfgKept) {
 }
 
 TEST(HostileConfigSave, UnwritableDirectoryIsReportedAndCvCfgKept) {
-    if (geteuid() == 0)
-        GTEST_SKIP()
-            << "root writes into read-only directories; the unprivileged test runs this as nobody";
+    if (const std::string ignored = directoryWriteBitsIgnored(); !ignored.empty())
+        GTEST_SKIP() << ignored;
     const std::string original = "Swap        Yes\r\n";
     ScratchDir dir;
     dir.write("cv.cfg", original);

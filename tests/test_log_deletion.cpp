@@ -111,11 +111,9 @@ TEST(LogDeletion, RefusedDeletionAlertsOverTheWindowAndKeepsTheFile) {
         {"an unwritable directory", ".", true},
     };
     for (const Case& c : cases) {
-        if (c.needsNonRoot && geteuid() == 0) {
-            std::printf(
-                "skipped %s: permission bits do not bind root; the unprivileged test runs it as "
-                "nobody\n",
-                c.what);
+        const std::string ignored = directoryWriteBitsIgnored();
+        if (c.needsNonRoot && !ignored.empty()) {
+            std::printf("skipped %s: %s\n", c.what, ignored.c_str());
             continue;
         }
         ScratchDir dir;

@@ -12,6 +12,7 @@
 #include "console/cp437.h"
 #include "terminal/screen_writer.h"
 #include "tests/test_support.h"
+#include "windows_console/console_vt.h"
 
 namespace {
 
@@ -319,6 +320,8 @@ class TerminalModel {
         c.glyph = glyph;
         if (column_ < columns_ - 1) {
             ++column_;
+        } else if (!t_.autoMargins) {
+            // No margins: the cursor stays in the last column.
         } else if (t_.newlineGlitch) {
             pending_ = true;
         } else {
@@ -517,12 +520,13 @@ std::string expectedGlyph(const TerminalStrings& t, std::uint8_t byte, bool file
 std::string compare(const TerminalStrings& t, const TerminalModel& model, const ScreenImage& cells,
                     int columns, int rows, int viewTop) {
     const bool colour = t.colours >= 8 && t.palette != Palette::none;
+    const int black = colour ? expectedColour(t, 0, false) : 0;
     // Outside the screen the terminal stays blank, black or its own colour.
     for (int row = 0; row < rows; ++row) {
         for (int x = 0; x < columns; ++x) {
             const ModelCell& c = model.at(row, x);
             if ((x >= screenColumns || row >= screenRows - viewTop) &&
-                (c.glyph != " " || c.bg > 0 || c.reverse))
+                (c.glyph != " " || (c.bg > 0 && c.bg != black) || c.reverse))
                 return "outside, row " + std::to_string(row + 1) + " column " +
                        std::to_string(x + 1) + " shows '" + c.glyph + "' bg " +
                        std::to_string(c.bg);
@@ -912,6 +916,8 @@ TEST(ScreenWriter, TerminalShowsEveryFrameOverRandomChanges) {
         {"xterm at 80x24", xterm256, 24},
         {"linux at 80x24", linuxConsole, 24},
         {"xterm with more rows", xterm256, 30},
+        {"the Windows console", windowsConsole::consoleVtStrings, 25},
+        {"the Windows console, wider", windowsConsole::consoleVtStrings, 30, 120},
     };
     // Each seed in a code page of its own: file text and drawing side by side.
     const int codePages[] = {437, 866, 852};

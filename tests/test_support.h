@@ -57,7 +57,7 @@ class ScratchDir {
 };
 
 // A scratch directory on tmpfs (/dev/shm), removed at the end, for a file a
-// link names on another file system than the current directory's.
+// link names on another file system than the current directory's (Linux only).
 class OtherFileSystemDir {
   public:
     OtherFileSystemDir();
@@ -158,8 +158,18 @@ class CodePageChoice {
 };
 
 // The iconv command's reading of bytes 128 to 255 in the code page, 0 for a
-// byte it leaves unmapped; short when it has no such code page.
+// byte it leaves unmapped; short when it has no such code page. Windows has
+// no iconv: there, the tables made from the build machine's iconv, which the
+// Linux build's tests hold against iconv itself.
 std::vector<char32_t> iconvUpperHalf(int codePage);
+// Empty, or why iconvUpperHalf has nothing to read (with the package to install).
+std::string iconvMissing();
+
+// Empty, or why a directory without its write bits still takes new files
+// in this run.
+std::string directoryWriteBitsIgnored();
+// Empty, or why a test cannot make symbolic links here.
+std::string symbolicLinksMissing();
 
 // The whole top row, as a fatal alert leaves it.
 std::string topRowOf(const std::string& message);

@@ -1,8 +1,8 @@
 """No include runs upward: app/ over editors/, over ui/, over config/, over
 console/. A unit may include its own layer and those below it. terminal/
-stands beside that chain over console/ alone, and of the program only
-app/main.cpp includes it: everything else reaches the screen and the keys
-through the console.
+stands beside that chain over console/ alone, windows_console/ over console/
+and terminal/, and of the program only app/platform_backend.h includes
+them: everything else reaches the screen and the keys through the console.
 
     python3 check_includes.py <source dir>
 """
@@ -12,10 +12,11 @@ import re
 import sys
 
 LAYERS = {"console": 0, "config": 1, "ui": 2, "editors": 3, "app": 4}
-# What terminal/ may include, and the one unit that may include terminal/.
+# The backends, what each may include, and the one unit that may include them.
 TERMINAL = "terminal"
-TERMINAL_BASE = {"console", TERMINAL}
-TERMINAL_USER = "app/main.cpp"
+WINDOWS_CONSOLE = "windows_console"
+BACKEND_BASES = {TERMINAL: {"console", TERMINAL}, WINDOWS_CONSOLE: {"console", TERMINAL, WINDOWS_CONSOLE}}
+BACKEND_USER = "app/platform_backend.h"
 # Includes still allowed against the order, each until its unit drops it
 # (none today).
 ALLOWED = set()
@@ -33,18 +34,21 @@ def included_layer(layer, path):
 
 
 def may_include(unit, layer, included):
-    if included == TERMINAL:
-        return layer == TERMINAL or unit == TERMINAL_USER
-    if layer == TERMINAL:
-        return included in TERMINAL_BASE or included not in LAYERS
+    if layer in BACKEND_BASES:
+        return included in BACKEND_BASES[layer] or included not in [*LAYERS, *BACKEND_BASES]
+    if included in BACKEND_BASES:
+        return unit == BACKEND_USER
     return LAYERS.get(included, -1) <= LAYERS[layer]
 
 
 def wrong_includes(root, allowed=ALLOWED):
     found = []
     allowed_seen = set()
-    for layer in [*LAYERS, TERMINAL]:
+    for layer in [*LAYERS, *BACKEND_BASES]:
         directory = os.path.join(root, layer)
+        # The Windows console is optional in a tree.
+        if layer == WINDOWS_CONSOLE and not os.path.isdir(directory):
+            continue
         names = sorted(n for n in os.listdir(directory) if n.endswith((".cpp", ".h")))
         if not names:
             found.append(f"{layer}/ holds no sources")

@@ -43,6 +43,7 @@ class Refused(unittest.TestCase):
             ("ui/unit.h", "terminal/unit.h"),
             ("editors/unit.h", "terminal/unit.h"),
             ("app/main_flow.cpp", "terminal/unit.h"),
+            ("app/main.cpp", "terminal/unit.h"),
             ("terminal/unit.h", "config/unit.h"),
             ("terminal/unit.h", "ui/unit.h"),
             ("terminal/unit.h", "app/unit.h"),
@@ -89,7 +90,7 @@ class LetThrough(unittest.TestCase):
             "editors/unit.h": ["ui/unit.h", "config/unit.h"],
             "app/unit.h": ["editors/unit.h", "ui/unit.h", "console/unit.h"],
             "terminal/unit.h": ["console/unit.h", "terminal/other.h"],
-            "app/main.cpp": ["terminal/unit.h", "app/unit.h"],
+            "app/platform_backend.h": ["terminal/unit.h", "app/unit.h"],
         }
         self.assertEqual(wrong(includes), [])
 
