@@ -49,7 +49,9 @@ def dos_colour(colour, default):
         return default
     if colour in TABLE_OF_DOS:
         return TABLE_OF_DOS.index(colour)
-    return ANSI_OF_DOS.index(colour & 7) | (colour & 8)
+    if colour < 16:
+        return ANSI_OF_DOS.index(colour & 7) | (colour & 8)
+    return f"colour {colour}"
 
 
 def dos_picture(s):
