@@ -59,7 +59,8 @@ screenshots: build
 # `make windows` cross-builds build-windows/varnoset.exe (static, no DLLs
 # beside it) and its zip with mingw-w64; `make test-windows` builds the unit
 # and whole-flow tests too and runs them under wine, in a wine prefix inside
-# build-windows. Needs g++-mingw-w64-x86-64, wine, wine64 and googletest.
+# build-windows, and the program under wine in tmux beside the Linux build's
+# (in $(BUILD)). Needs g++-mingw-w64-x86-64, wine, wine64 and googletest.
 WINDOWS_BUILD ?= build-windows
 WINDOWS_PACKAGES = g++-mingw-w64-x86-64 wine wine64 googletest
 
@@ -74,12 +75,15 @@ windows-tools:
 	  echo "The Windows build needs the Debian packages$$missing (all: $(WINDOWS_PACKAGES))" >&2; exit 1; \
 	fi
 	cmake -S . -B $(WINDOWS_BUILD) -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-	  -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON $(CMAKE_FLAGS)
+	  -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON -DVARNOSET_LINUX_PROGRAM=$(CURDIR)/$(BUILD)/varnoset \
+	  $(CMAKE_FLAGS)
 
 windows: windows-tools
 	cmake --build $(WINDOWS_BUILD) --target varnoset varnoset_windows_zip
 	sh tools/windows_imports.sh $(WINDOWS_BUILD)/varnoset.exe
 
 test-windows: windows
+	cmake -S . -B $(BUILD) -G Ninja -DBUILD_TESTING=ON $(CMAKE_FLAGS)
+	cmake --build $(BUILD) --target varnoset
 	cmake --build $(WINDOWS_BUILD)
 	cd $(WINDOWS_BUILD) && ctest --output-on-failure

@@ -34,9 +34,13 @@ find_package(Python3 COMPONENTS Interpreter)
 if(NOT Python3_FOUND)
   message(FATAL_ERROR "The Windows end-to-end tests need python3 (Debian: python3).")
 endif()
+# Its screens and saves are compared with the Linux build's for the same keys.
+set(VARNOSET_LINUX_PROGRAM ${PROJECT_SOURCE_DIR}/build/varnoset CACHE FILEPATH
+  "The Linux build's varnoset, which the Windows end-to-end tests compare with")
 add_test(NAME windows.e2e.console
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/e2e_windows/test_wine_console.py
-    $<TARGET_FILE:varnoset> ${PROJECT_SOURCE_DIR}/sample/cv.cfg ${CMAKE_BINARY_DIR}/wine-prefix)
+    $<TARGET_FILE:varnoset> ${PROJECT_SOURCE_DIR}/sample/cv.cfg ${CMAKE_BINARY_DIR}/wine-prefix
+    ${VARNOSET_LINUX_PROGRAM})
 set_tests_properties(windows.e2e.console PROPERTIES TIMEOUT 300)
 
 # The save refused in the console: cv.cfg read-only, and cv.cfg held open by

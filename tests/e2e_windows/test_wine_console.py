@@ -1,9 +1,10 @@
 """The Windows build's console under wine, in tmux at 80x25: the splash, the
-main menu, an edit in the mood editor and its save, an Alt key, a paste,
-Ctrl-C and a console too small. Wine's console draws the cells as they are
-written; its VT processing is not what this checks.
+main menu, an edit in each kind of editor and the save, each screen and the
+saved bytes compared with the Linux build's for the same keys; an Alt key,
+pastes, a resize, Ctrl-C and a console too small. Wine's console draws the
+cells as they are written; its VT processing is not what this checks.
 
-    python3 test_wine_console.py <varnoset.exe> <sample cv.cfg> <wine prefix>
+    python3 test_wine_console.py <varnoset.exe> <sample cv.cfg> <wine prefix> <linux varnoset>
 
 Wine turns the bytes tmux sends into console key records as they come: what
 is sent in one go arrives in one read, which the program takes for a paste.
@@ -18,9 +19,10 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-from tmux_harness import Session, read_bytes, require_tool  # noqa: E402
+from screen_cells import ANSI_OF_DOS, TABLE_OF_DOS, parse_cells  # noqa: E402
+from tmux_harness import MAIN_MENU, HarnessError, Session, read_bytes, require_tool  # noqa: E402
 
-PROGRAM = SAMPLE = PREFIX = None
+PROGRAM = SAMPLE = PREFIX = LINUX = None
 KEY_GAP = 0.25
 # Wine's start takes a few seconds; the first one in a new prefix longer.
 START_TIMEOUT = 60
@@ -42,10 +44,118 @@ def wine_session(files=None, width=80, height=25):
                    width=width, height=height)
 
 
+def dos_colour(colour, default):
+    """A DOS colour number from the 256-colour table the Linux build uses in
+    tmux or the 16 ANSI colours Wine's console sends; Wine sends its
+    default colours (light grey on black) as the terminal's own."""
+    if colour is None:
+        return default
+    if colour in TABLE_OF_DOS:
+        return TABLE_OF_DOS.index(colour)
+    if colour < 16:
+        return ANSI_OF_DOS.index(colour & 7) | (colour & 8)
+    return f"colour {colour}"
+
+
+def dos_picture(s):
+    """The 80x25 screen as (character, foreground, background) cells in DOS
+    colours, and the cursor (None when hidden). A blinking cell is shown
+    swapped, as the cell path draws it where the console has no blink."""
+    s.wait_for_stable(quiet=0.4, timeout=20)
+    rows = parse_cells(s.capture(colours=True))
+    picture = []
+    for y in range(25):
+        row = rows[y] if y < len(rows) else []
+        for x in range(80):
+            if x >= len(row):
+                picture.append((" ", None, 0))
+                continue
+            c = row[x]
+            fg, bg = dos_colour(c.fg, 7), dos_colour(c.bg, 0)
+            if c.blink:
+                fg, bg = bg, fg
+            picture.append((c.char, None if c.char == " " else fg, bg))
+    x, y, shown = s.pane("#{cursor_x},#{cursor_y},#{cursor_flag}").split(",")
+    return picture, (int(x) + 1, int(y) + 1) if shown == "1" else None
+
+
+def picture_differences(name, got, want):
+    cells = [f"({i % 80 + 1},{i // 80 + 1}) {g} not {w}"
+             for i, (g, w) in enumerate(zip(got[0], want[0])) if g != w]
+    if got[1] != want[1]:
+        cells.append(f"cursor {got[1]} not {want[1]}")
+    return f"{name}: " + "; ".join(cells[:8]) + (" ..." if len(cells) > 8 else "")
+
+
 def keys(s, *names):
     for name in names:
         s.send(name)
         time.sleep(KEY_GAP)
+
+
+class Paste(str):
+    """Text put in with tmux's paste-buffer, all in one go."""
+
+
+def press(s, *entries):
+    for entry in entries:
+        if isinstance(entry, Paste):
+            s.paste(entry)
+        else:
+            s.send(entry)
+        time.sleep(KEY_GAP)
+
+
+def field_closed_with(text):
+    return lambda screen: text in screen and "\u2592" not in screen
+
+
+# A run through every kind of editor: the keys of each step, what shows
+# once they have acted, and the name of the screen compared there (None:
+# not compared). The paste's line end is dropped, not taken as Enter.
+EDITS = [
+    ((), "press any key to start", "the splash"),
+    (("Enter",), "1st Time Install", "the start window"),
+    (("Enter",), MAIN_MENU, "the main menu"),
+    (("M-2",), "Origins -- Varnoset", None),
+    (("Down", "Enter"), "corner of the net\u2592", "a field in the origin editor"),
+    (("X", "Enter"), field_closed_with("corner of the netX "), "an origin edited"),
+    (("Escape",), MAIN_MENU, None),
+    (("F4",), "Do You Want To:", None),
+    (("Right", "Enter"), "Which one do you want to edit?", None),
+    (("1", "Enter"), "Sample Point\u2592", "the user editor"),
+    ((" ", "J", "r", "Enter"), field_closed_with("Sample Point Jr "), "a user edited"),
+    (("Escape",), MAIN_MENU, None),
+    (("F5",), "cv.log is 1200 bytes long", "the log deletion's question"),
+    (("Enter",), MAIN_MENU, None),
+    (("F6",), "VNS: Color Editor", "the colour editor"),
+    (("Down", "Down", "Enter", "Escape"), MAIN_MENU, None),
+    (("F7",), "Echo Description editor -- VNS", None),
+    (("Down", "Enter", "Enter"), "Development\u2592", "a field in the echo editor"),
+    ((Paste("s!\r"),), "Developments!\u2592", "a paste into the field"),
+    (("Enter", "Enter"), field_closed_with("Developments! "), None),
+    (("Down", "Del"), "Are you sure you want to delete this?", "the echo editor's question"),
+    (("Enter",), "*DELETED*", "an echo description deleted"),
+    (("Escape",), MAIN_MENU, None),
+]
+
+
+def run_edits(s):
+    """The screens named in EDITS, the exit status after the save, and the
+    files left."""
+    pictures = []
+    for entries, shown, name in EDITS:
+        press(s, *entries)
+        timeout = 20 if entries else START_TIMEOUT
+        if callable(shown):
+            s.wait_for(shown, timeout, name or "the edit")
+        else:
+            s.wait_for_text(shown, timeout)
+        if name:
+            pictures.append((name, dos_picture(s)))
+    press(s, "Escape")
+    status = s.wait_for_exit(20)
+    return pictures, status, {name: s.read(name) for name in s.files()}
 
 
 def to_menu(s):
@@ -57,6 +167,29 @@ def to_menu(s):
 
 
 class WineConsole(unittest.TestCase):
+    maxDiff = None
+
+    def test_each_editor_draws_and_saves_as_the_linux_build(self):
+        files = {"cv.cfg": read_bytes(SAMPLE),
+                 "cv.log": read_bytes(os.path.join(os.path.dirname(SAMPLE), "cv.log"))}
+        with Session(LINUX, files=files) as s:
+            want_pictures, want_status, want_files = run_edits(s)
+        self.assertEqual(want_status, 0)
+        saved = want_files["cv.cfg"]
+        for edit in (b"corner of the netX\r\n", b"Sample Point Jr\r\n", b" Developments!  ",
+                     b"\r\n Colors 10 2 14"):
+            self.assertIn(edit, saved)
+        self.assertNotIn(b"LOCAL.CHAT", saved)
+        self.assertEqual(sorted(want_files), ["backup.cfg", "cv.cfg"])
+
+        with wine_session(files) as s:
+            pictures, status, saved_files = run_edits(s)
+        differences = [picture_differences(name, got, want)
+                       for (name, got), (_, want) in zip(pictures, want_pictures) if got != want]
+        self.assertEqual(differences, [])
+        self.assertEqual(status, 0)
+        self.assertEqual(saved_files, want_files)
+
     def test_an_edit_in_the_mood_editor_saves_the_bytes_linux_saves(self):
         sample = read_bytes(SAMPLE)
         with wine_session({"cv.cfg": sample}) as s:
@@ -96,6 +229,23 @@ class WineConsole(unittest.TestCase):
             self.assertEqual(s.wait_for_exit(20), 130)
             self.assertEqual(s.files(), ["cv.cfg"])
 
+    def test_a_resize_is_not_seen_and_the_next_screen_is_whole(self):
+        # Wine's console keeps its own size whatever tmux's is, so the
+        # program is told of no resize: it goes on at 80x25, and once the
+        # pane is that size again the next screen it draws is whole.
+        with wine_session({"cv.cfg": read_bytes(SAMPLE)}) as s:
+            to_menu(s)
+            menu = dos_picture(s)
+            s.resize(70, 20)
+            keys(s, "F1")
+            s.wait_for_text("Off to bed")
+            s.resize(80, 25)
+            keys(s, "Escape")
+            s.wait_for_text(MAIN_MENU)
+            self.assertEqual(dos_picture(s), menu)
+            keys(s, "Escape")
+            self.assertEqual(s.wait_for_exit(20), 0)
+
     def test_a_console_too_small_says_so(self):
         with wine_session({"cv.cfg": read_bytes(SAMPLE)}, width=70, height=20) as s:
             s.wait_for_text("Varnoset needs a terminal of at least 80x24", START_TIMEOUT)
@@ -107,10 +257,12 @@ class WineConsole(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 4:
+    if len(sys.argv) < 5:
         sys.exit(__doc__)
-    PROGRAM, SAMPLE, PREFIX = (os.path.abspath(a) for a in sys.argv[1:4])
-    sys.argv[1:] = []
+    PROGRAM, SAMPLE, PREFIX, LINUX = (os.path.abspath(a) for a in sys.argv[1:5])
+    if not os.access(LINUX, os.X_OK):
+        raise HarnessError(f"no Linux build at {LINUX} to compare with (make build)")
+    del sys.argv[1:5]
     require_tool("tmux", "tmux")
     require_tool("wine", "wine wine64")
     # The prefix made (once) by the runner the unit tests use.
