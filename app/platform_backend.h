@@ -8,18 +8,10 @@
 #include "console/console.h"
 
 #ifdef _WIN32
-#if __has_include("windows_console/windows_console_backend.h")
 #include "windows_console/windows_console_backend.h"
 inline std::unique_ptr<Backend> createPlatformBackend(std::string& error) {
     return createWindowsConsoleBackend(error);
 }
-#else
-// Until the console backend is built in: the command line alone works.
-inline std::unique_ptr<Backend> createPlatformBackend(std::string& error) {
-    error = "this build has no Windows console backend";
-    return nullptr;
-}
-#endif
 #else
 #include "terminal/terminal_backend.h"
 inline std::unique_ptr<Backend> createPlatformBackend(std::string& error) {

@@ -64,10 +64,8 @@ TEST(WindowsConsoleKeys, VirtualKeysAndModifiersAreTheDosKeys) {
         {"Backspace", press(vk::back, 8), Kind::character, keyBackspace},
         {"Tab", press(vk::tab, u'\t'), Kind::character, '\t'},
         {"Shift+Tab", press(vk::tab, 0, shiftKey), Kind::extended, 15},
-        {"Alt+1 stands in for F1", press('1', 0, altKey), Kind::extended, scan::f1},
-        {"Alt+7 for F7", press('7', 0, altKey), Kind::extended, scan::f7},
-        {"Alt+8", press('8', 0, altKey), Kind::extended, 127},
-        {"Alt+0", press('0', 0, altKey), Kind::extended, 129},
+        {"Alt+1 may stand for F1", press('1', 0, altKey), Kind::altDigit, 1},
+        {"Alt+0 for F10", press('0', 0, altKey), Kind::altDigit, 10},
         {"Alt+Q", press('Q', 0, altKey), Kind::extended, 16},
         {"Alt+M", press('M', 0, altKey), Kind::extended, 50},
         {"Right Alt+/", press(0xBF, 0, modifier::rightAlt), Kind::extended, 53},
@@ -82,6 +80,18 @@ TEST(WindowsConsoleKeys, VirtualKeysAndModifiersAreTheDosKeys) {
         ASSERT_TRUE(in) << c.name;
         EXPECT_EQ(in->kind, c.kind) << c.name;
         EXPECT_EQ(in->value, c.value) << c.name;
+    }
+}
+
+// Where Alt digits are no function keys, they are what a terminal's
+// Escape and digit are.
+TEST(WindowsConsoleKeys, AltDigitsElsewhereAreTheTerminalsKeys) {
+    const std::pair<int, int> digits[] = {
+        {'1', scan::f1}, {'7', scan::f7}, {'8', 127}, {'9', 128}, {'0', 129}};
+    for (const auto& [digit, scan] : digits) {
+        const auto in = keyInputOf(press(digit, 0, altKey));
+        ASSERT_TRUE(in) << char(digit);
+        EXPECT_EQ(in->scan, scan) << char(digit);
     }
 }
 

@@ -57,16 +57,27 @@ struct AltKey {
     int scan;
 };
 // Alt with a key of the main block: the key's scan code on the US keyboard
-// (the letters, punctuation and Alt+8 to Alt+=, 127 to 131). Alt+1 to Alt+7
-// stand in for F1 to F7, as where a terminal keeps the function keys.
+// (the letters, punctuation, and Alt+- and Alt+=, 130 and 131).
 constexpr AltKey altKeys[] = {
-    {'Q', 16},  {'W', 17},  {'E', 18},  {'R', 19},   {'T', 20},   {'Y', 21},  {'U', 22},
-    {'I', 23},  {'O', 24},  {'P', 25},  {0xDB, 26},  {0xDD, 27},  {'A', 30},  {'S', 31},
-    {'D', 32},  {'F', 33},  {'G', 34},  {'H', 35},   {'J', 36},   {'K', 37},  {'L', 38},
-    {0xBA, 39}, {0xDE, 40}, {0xC0, 41}, {0xDC, 43},  {'Z', 44},   {'X', 45},  {'C', 46},
-    {'V', 47},  {'B', 48},  {'N', 49},  {'M', 50},   {0xBC, 51},  {0xBE, 52}, {0xBF, 53},
-    {'8', 127}, {'9', 128}, {'0', 129}, {0xBD, 130}, {0xBB, 131},
+    {'Q', 16},   {'W', 17},   {'E', 18},  {'R', 19},  {'T', 20},  {'Y', 21},  {'U', 22},
+    {'I', 23},   {'O', 24},   {'P', 25},  {0xDB, 26}, {0xDD, 27}, {'A', 30},  {'S', 31},
+    {'D', 32},   {'F', 33},   {'G', 34},  {'H', 35},  {'J', 36},  {'K', 37},  {'L', 38},
+    {0xBA, 39},  {0xDE, 40},  {0xC0, 41}, {0xDC, 43}, {'Z', 44},  {'X', 45},  {'C', 46},
+    {'V', 47},   {'B', 48},   {'N', 49},  {'M', 50},  {0xBC, 51}, {0xBE, 52}, {0xBF, 53},
+    {0xBD, 130}, {0xBB, 131},
 };
+
+// Alt with a digit, as the terminal's decoder gives it: the function key it
+// stands for where the screen takes Alt digits so (Alt+0 is F10), else F1 to
+// F7 for Alt+1 to Alt+7, where a terminal keeps the function keys, and DOS's
+// 127 to 129 for Alt+8, 9 and 0.
+KeyInput altDigit(int digit) {
+    KeyInput in;
+    in.kind = KeyInput::Kind::altDigit;
+    in.value = digit == 0 ? 10 : digit;
+    in.scan = digit >= 1 && digit <= 7 ? scan::f1 + digit - 1 : digit == 0 ? 129 : 119 + digit;
+    return in;
+}
 
 // A character the console delivered as text: its byte of the file's code
 // page, refused where the page has none; none for one that is no text.
@@ -119,7 +130,7 @@ std::optional<KeyInput> keyInputOf(const KeyRecord& key) {
             break;
     }
     if (alt && !altGr) {
-        if (v >= '1' && v <= '7') return extended(scan::f1 + (v - '1'));
+        if (v >= '0' && v <= '9') return altDigit(v - '0');
         for (const auto& entry : altKeys)
             if (entry.virtualKey == v) return extended(entry.scan);
         return std::nullopt;
