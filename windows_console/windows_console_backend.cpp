@@ -498,7 +498,7 @@ void WindowsConsoleBackend::takeInput(DWORD timeoutMs) {
 }
 
 KeyInput WindowsConsoleBackend::nextKey() {
-    if (left_) return keyInputOf(keyEscape);
+    if (left_) return KeyInput{.kind = KeyInput::Kind::character, .value = keyEscape};
     for (;;) {
         if (actOnSize()) draw();
         if (!keys_.empty()) {
