@@ -150,7 +150,8 @@ void redraw(const EchoEditor& e) {
     }
 }
 
-// A value holds no line break: one typed as Ctrl-J would split the line.
+// The field ends an accepted value with a newline; an echo line is made of
+// its fields without one.
 template <std::size_t N>
 void removeNewlines(ValueText<N>& text) {
     std::string kept(text.view());
@@ -162,10 +163,6 @@ EchoFields fieldsOf(const EchoEditor& e, int entry) {
     const auto at = static_cast<std::size_t>(entry);
     return {std::string(e.echoIds[at].view()), std::string(e.descriptions[at].view()),
             std::string(e.groups[at].view())};
-}
-
-int entriesFor(std::size_t length) {
-    return static_cast<int>((length + linePieceLength - 1) / linePieceLength);
 }
 
 // A line with a value longer than its limit may need more entries when it

@@ -122,7 +122,7 @@ TEST(Keys, AltDigitsAreFunctionKeysOnTheMainMenuAlone) {
 }
 
 // Beneath the menu: a screen that takes Alt digits reads Alt+1 to Alt+9 and
-// Alt+0 as F1 to F10 in every form, which F8 to F10 no menu line shows yet.
+// Alt+0 as F1 to F10 in every form, whether or not a menu line has the key.
 TEST(Keys, AltDigitsReadAsTheWaitingScreenTakesThem) {
     ClickMap menu;
     menu.takeAltDigitsAsFunctionKeys();
