@@ -753,10 +753,13 @@ void watchRewrite(Rewrite why, int entry) {
     }
     const int id = idAt(place);
     const std::string screen = screenText(screenCells);
-    // Each editor rewrites only lines of its own keyword.
+    // Each editor rewrites only lines of its own keyword. Which one is open
+    // is asked of the table: file text a list shows may spell a caption that
+    // stands on a lower row.
+    const KnownEditor* open = openEditor(screen);
     for (const KnownEditor& e : knownEditors)
         for (const auto& rule : e.rewrites)
-            if (rule && rule->why == why && (!rule->whileOpen || shows(screen, e)) &&
+            if (rule && rule->why == why && (!rule->whileOpen || open == &e) &&
                 !live.keyword(place, rule->keyword) &&
                 !(rule->deletedMayStand && live.lineHolds(entry, "*DELETED*")))
                 noteWrong("\"" + std::string(e.caption) + "\" rewrote line " +
