@@ -21,13 +21,24 @@ export WINEARCH=win64 WINEDEBUG=-all
 # entries or file associations written outside the prefix.
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 unset DISPLAY WAYLAND_DISPLAY
-# The prefix is made once, by one run at a time.
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
+# The prefix is made once, by one run at a time. It counts as made only
+# when wineboot finished and left kernel32 in place: a start cut short
+# leaves a prefix that every later run would fail in, so it is made anew.
+made="$WINEPREFIX/.made"
+if [ ! -f "$made" ]; then
     (
         flock 9
-        if [ ! -f "$WINEPREFIX/system.reg" ]; then
-            wineboot --init >/dev/null 2>&1 </dev/null
-            wineserver --wait
+        if [ ! -f "$made" ]; then
+            find "$WINEPREFIX" -mindepth 1 -maxdepth 1 ! -name .made.lock -exec rm -rf {} +
+            log="$WINEPREFIX/.wineboot.log"
+            if wineboot --init >"$log" 2>&1 </dev/null && wineserver --wait &&
+                [ -f "$WINEPREFIX/drive_c/windows/system32/kernel32.dll" ]; then
+                touch "$made"
+            else
+                echo "wine_run.sh: the wine prefix could not be made; wineboot said:" >&2
+                cat "$log" >&2
+                exit 1
+            fi
         fi
     ) 9>"$WINEPREFIX/.made.lock"
 fi
