@@ -229,7 +229,7 @@ class AltDigitsAndEscape(unittest.TestCase):
     ]
 
     def test_alt_digits_open_the_editors(self):
-        # Where the terminal keeps the function keys, Alt+1 to Alt+7 stand in.
+        # Where the terminal keeps the function keys, Alt digits stand in.
         with Session(PROGRAM, files={"cv.cfg": read_bytes(SAMPLE)}) as s:
             reach_start_window(s)
             s.send("Enter")
