@@ -549,20 +549,17 @@ std::optional<std::string> save(std::string_view bytes) {
     const bool rotated = rename(backupTempName, backupName) == 0;
     const int rotateError = errno;
     if (const int error = syncDirectory(".")) flushError = error;  // both renames, where here
-    std::string notes;
-    const auto note = [&](const std::string& text) { notes += (notes.empty() ? "" : "; ") + text; };
-    if (!rotated) note(reason("the new backup stays in backup.tmp", rotateError));
-    if (flushError) note(reason("the directory could not be flushed", flushError));
-    if (oldLeft) note(reason("the old file is left in " + writtenSaid, oldLeft));
+    SaveNotes notes;
+    if (!rotated) notes.add(reason("the new backup stays in backup.tmp", rotateError));
+    if (flushError) notes.add(reason("the directory could not be flushed", flushError));
+    if (oldLeft) notes.add(reason("the old file is left in " + writtenSaid, oldLeft));
     if (configTaken && backupTaken && rotated)
-        note("cv.cfg and backup.cfg were another user's and are now yours");
+        notes.add("cv.cfg and backup.cfg were another user's and are now yours");
     else if (configTaken)
-        note("cv.cfg was another user's and is now yours");
+        notes.add("cv.cfg was another user's and is now yours");
     else if (backupTaken && rotated)
-        note("backup.cfg was another user's and is now yours");
-    if (editsName != newName) note("the new.cfg already there is left as it was");
-    if (notes.empty()) return std::nullopt;
-    return "cv.cfg saved, but " + notes;
+        notes.add("backup.cfg was another user's and is now yours");
+    return notes.alert(editsName != newName);
 }
 
 }  // namespace

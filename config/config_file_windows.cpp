@@ -332,12 +332,9 @@ std::optional<std::string> save(std::string_view bytes) {
     // the one a failed save leaves.
     const bool rotated = rotateBackup();
     const int rotateError = lastErrno();
-    std::string notes;
-    const auto note = [&](const std::string& text) { notes += (notes.empty() ? "" : "; ") + text; };
-    if (!rotated) note(reason("the new backup stays in backup.tmp", rotateError));
-    if (edits != newName) note("the new.cfg already there is left as it was");
-    if (notes.empty()) return std::nullopt;
-    return "cv.cfg saved, but " + notes;
+    SaveNotes notes;
+    if (!rotated) notes.add(reason("the new backup stays in backup.tmp", rotateError));
+    return notes.alert(edits != newName);
 }
 
 }  // namespace
